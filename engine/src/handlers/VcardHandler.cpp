@@ -1,0 +1,11 @@
+#include "VcardHandler.h"
+
+#include "HandlerSupport.h"
+
+namespace qelu {
+
+// Not written yet.
+EngineString VcardHandler::buildQuery(const KeyValueTable&) { return {}; }
+void VcardHandler::onQuery(ByteView, ByteView, ByteView, int, ByteView) { }
+
+} // namespace qelu
