@@ -6,6 +6,7 @@ qelu_packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libexpat1-dev zlib1g-dev
+  tinyproxy dante-server
 )
 
 qelu_install_deps() {

@@ -1,0 +1,7 @@
+#include "net/ConnectionSettings.h"
+
+ConnectionSettings& ConnectionSettings::current()
+{
+    static ConnectionSettings settings;
+    return settings;
+}

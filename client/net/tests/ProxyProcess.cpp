@@ -1,0 +1,154 @@
+#include "ProxyProcess.h"
+
+#include "NetTestSupport.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTcpSocket>
+
+#include <unistd.h>
+
+namespace {
+
+QString findProgram(const QString& name)
+{
+    QString path = QStandardPaths::findExecutable(name);
+    if (path.isEmpty()) {
+        path = QStandardPaths::findExecutable(
+            name, { QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin") });
+    }
+    return path;
+}
+
+bool writeFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+} // namespace
+
+ProxyProcess::~ProxyProcess()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+}
+
+QString ProxyProcess::startAndWait(const QString& program, const QStringList& arguments)
+{
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.setWorkingDirectory(m_dir.path());
+    m_process.start(program, arguments);
+    if (!m_process.waitForStarted(5000)) {
+        return program + QStringLiteral(" did not start: ") + m_process.errorString();
+    }
+    // Ready once it accepts connections on its port.
+    const bool ready = waitUntil(
+        [this] {
+            if (m_process.state() == QProcess::NotRunning) {
+                return true;
+            }
+            QTcpSocket probe;
+            probe.connectToHost(QStringLiteral("127.0.0.1"), quint16(m_port));
+            return probe.waitForConnected(100);
+        },
+        10000);
+    if (!ready || m_process.state() == QProcess::NotRunning) {
+        return program + QStringLiteral(" is not listening: ") + QString::fromLocal8Bit(m_process.readAll());
+    }
+    return {};
+}
+
+QString ProxyProcess::startTinyproxy(const QString& user, const QString& password)
+{
+    const QString program = findProgram(QStringLiteral("tinyproxy"));
+    if (program.isEmpty()) {
+        return QStringLiteral("tinyproxy is not installed");
+    }
+    m_port = freeLoopbackPort();
+    QByteArray config = "Port " + QByteArray::number(m_port)
+        + "\n"
+          "Listen 127.0.0.1\n"
+          "Timeout 60\n"
+          "MaxClients 20\n"
+          "LogLevel Info\n"
+          "Allow 127.0.0.1\n"
+          "DisableViaHeader Yes\n";
+    if (::geteuid() == 0) {
+        config += "User nobody\nGroup nogroup\n";
+    }
+    if (!user.isEmpty()) {
+        config += "BasicAuth " + user.toUtf8() + " " + password.toUtf8() + "\n";
+    }
+    const QString path = m_dir.filePath(QStringLiteral("tinyproxy.conf"));
+    if (!writeFile(path, config)) {
+        return QStringLiteral("cannot write ") + path;
+    }
+    return startAndWait(program, { QStringLiteral("-d"), QStringLiteral("-c"), path });
+}
+
+QString ProxyProcess::startDante(bool withAuth)
+{
+    const QString program = findProgram(QStringLiteral("danted"));
+    if (program.isEmpty()) {
+        return QStringLiteral("dante-server (danted) is not installed");
+    }
+    m_port = freeLoopbackPort();
+    const QByteArray method = withAuth ? "username" : "none";
+    QByteArray config = "logoutput: stderr\n"
+                        "internal: 127.0.0.1 port = "
+        + QByteArray::number(m_port)
+        + "\n"
+          "external: 127.0.0.1\n"
+          "clientmethod: none\n"
+          "socksmethod: "
+        + method + "\n";
+    if (::geteuid() == 0) {
+        config += "user.privileged: root\nuser.unprivileged: nobody\n";
+    }
+    config += "client pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n}\n"
+              "socks pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n  command: connect\n  socksmethod: "
+        + method + "\n}\n";
+    const QString path = m_dir.filePath(QStringLiteral("sockd.conf"));
+    if (!writeFile(path, config)) {
+        return QStringLiteral("cannot write ") + path;
+    }
+    return startAndWait(program,
+        { QStringLiteral("-f"), path, QStringLiteral("-N"), QStringLiteral("1"), QStringLiteral("-p"),
+            m_dir.filePath(QStringLiteral("sockd.pid")) });
+}
+
+QString ProxyProcess::ensureSystemUser(const QString& user, const QString& password)
+{
+    if (::geteuid() != 0) {
+        return QStringLiteral("dante's username method checks system accounts, and creating one needs root");
+    }
+    QProcess id;
+    id.start(QStringLiteral("id"), { user });
+    id.waitForFinished(5000);
+    if (id.exitCode() != 0) {
+        QProcess add;
+        add.start(QStringLiteral("useradd"),
+            { QStringLiteral("--system"), QStringLiteral("--no-create-home"), QStringLiteral("--shell"),
+                QStringLiteral("/usr/sbin/nologin"), user });
+        add.waitForFinished(10000);
+        if (add.exitCode() != 0) {
+            return QStringLiteral("useradd failed: ") + QString::fromLocal8Bit(add.readAllStandardError());
+        }
+    }
+    QProcess chpasswd;
+    chpasswd.start(QStringLiteral("chpasswd"));
+    chpasswd.waitForStarted(5000);
+    chpasswd.write((user + QLatin1Char(':') + password + QLatin1Char('\n')).toUtf8());
+    chpasswd.closeWriteChannel();
+    chpasswd.waitForFinished(10000);
+    if (chpasswd.exitCode() != 0) {
+        return QStringLiteral("chpasswd failed: ") + QString::fromLocal8Bit(chpasswd.readAllStandardError());
+    }
+    return {};
+}
