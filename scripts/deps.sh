@@ -7,6 +7,7 @@ qelu_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libexpat1-dev zlib1g-dev
   tinyproxy dante-server
+  libcurl4-openssl-dev libpugixml-dev libicu-dev libopencc-dev opencc newsboat
 )
 
 qelu_install_deps() {

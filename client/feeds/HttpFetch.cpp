@@ -1,0 +1,147 @@
+#include "feeds/HttpFetch.h"
+
+#include <curl/curl.h>
+
+#include <QElapsedTimer>
+
+#include <mutex>
+
+namespace feeds {
+
+namespace {
+
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+    QByteArray body;
+    qint64 maxBodyBytes = 0;
+    bool tooLarge = false;
+    int readTimeoutMs = 0;
+    QElapsedTimer sinceLastByte;
+    curl_off_t lastReceived = -1;
+    bool timedOut = false;
+    std::stop_token stop;
+    bool stopped = false;
+};
+
+size_t onData(char* data, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    if (transfer->body.size() + static_cast<qint64>(bytes) > transfer->maxBodyBytes) {
+        transfer->tooLarge = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    transfer->body.append(data, static_cast<qsizetype>(bytes));
+    return bytes;
+}
+
+// Called about once a second even when nothing arrives, so it also serves as the read
+// time-out: libcurl's own time-outs count the whole transfer or an average speed.
+int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    if (transfer->stop.stop_requested()) {
+        transfer->stopped = true;
+        return 1;
+    }
+    const curl_off_t seen = received + sent;
+    if (seen != transfer->lastReceived) {
+        transfer->lastReceived = seen;
+        transfer->sinceLastByte.restart();
+        return 0;
+    }
+    if (transfer->sinceLastByte.elapsed() >= transfer->readTimeoutMs) {
+        transfer->timedOut = true;
+        return 1;
+    }
+    return 0;
+}
+
+void applyProxy(CURL* curl, const HttpProxy& proxy)
+{
+    if (proxy.type == 0 || proxy.host.isEmpty()) {
+        // An empty proxy also keeps libcurl from reading http_proxy from the environment.
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");
+        return;
+    }
+    const QByteArray host = proxy.host.toUtf8();
+    curl_easy_setopt(curl, CURLOPT_PROXY, host.constData());
+    curl_easy_setopt(curl, CURLOPT_PROXYPORT, static_cast<long>(proxy.port));
+    if (proxy.type == 2) {
+        // The proxy resolves the feed's host name, as a SOCKS5 client usually lets it.
+        curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS5_HOSTNAME));
+    } else {
+        curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+        curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+    }
+    if (proxy.needsAuthentication) {
+        const QByteArray user = proxy.user.toUtf8();
+        const QByteArray password = proxy.password.toUtf8();
+        curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, user.constData());
+        curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, password.constData());
+    }
+}
+
+} // namespace
+
+HttpFetch::Result HttpFetch::get(const QString& url, const Options& options, std::stop_token stop)
+{
+    initCurlOnce();
+    Result result;
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        result.error = QStringLiteral("cannot create an HTTP client");
+        return result;
+    }
+    Transfer transfer;
+    transfer.maxBodyBytes = options.maxBodyBytes;
+    transfer.readTimeoutMs = options.readTimeoutMs;
+    transfer.stop = std::move(stop);
+    transfer.sinceLastByte.start();
+
+    const QByteArray address = url.toUtf8();
+    char errorText[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Qelu");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(options.maxRedirects));
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onData);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    applyProxy(curl, options.proxy);
+
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.httpStatus);
+    curl_easy_cleanup(curl);
+
+    if (transfer.stopped) {
+        result.error = QStringLiteral("stopped");
+    } else if (transfer.timedOut) {
+        result.error = QStringLiteral("no data for %1 ms").arg(options.readTimeoutMs);
+    } else if (transfer.tooLarge) {
+        result.error = QStringLiteral("the answer is larger than %1 bytes").arg(options.maxBodyBytes);
+    } else if (code != CURLE_OK) {
+        result.error = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
+    } else if (result.httpStatus < 200 || result.httpStatus >= 300) {
+        result.error = QStringLiteral("HTTP status %1").arg(result.httpStatus);
+    } else {
+        result.ok = true;
+        result.body = std::move(transfer.body);
+        return result;
+    }
+    return result;
+}
+
+} // namespace feeds

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "feeds/HttpProxy.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <stop_token>
+
+namespace feeds {
+
+// One HTTP GET with libcurl, as the feed reader makes it: header User-Agent "Qelu",
+// redirects followed, gzip and deflate answers accepted, a read time-out (no byte for that
+// long ends the transfer) and the proxy of the connection settings. Only http and https
+// addresses are fetched, also when redirected.
+class HttpFetch {
+public:
+    struct Options {
+        HttpProxy proxy;
+        int readTimeoutMs = 20000;
+        // Feeds are small; a body beyond this is refused rather than held in memory.
+        qint64 maxBodyBytes = 64 * 1024 * 1024;
+        int maxRedirects = 15;
+    };
+
+    struct Result {
+        bool ok = false;
+        long httpStatus = 0; // of the last answer; 0 when none came
+        QByteArray body;
+        QString error; // why it failed, for logs and the qelu-feed command
+    };
+
+    // Blocks until the transfer ends; a stop request ends it early (as a failure).
+    static Result get(const QString& url, const Options& options, std::stop_token stop = {});
+};
+
+} // namespace feeds

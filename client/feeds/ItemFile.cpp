@@ -1,0 +1,234 @@
+#include "feeds/ItemFile.h"
+
+#include "feeds/ItemFileLock.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace feeds {
+
+namespace {
+
+const QByteArray kSeparator = QByteArrayLiteral("*******");
+const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
+
+// Reads lines as the format says: LF ends a line, a CR right before it is dropped.
+class LineReader {
+public:
+    explicit LineReader(const QByteArray& bytes)
+        : m_bytes(bytes)
+    {
+    }
+
+    bool atEnd() const { return m_pos >= m_bytes.size(); }
+
+    QByteArrayView next()
+    {
+        if (atEnd()) {
+            return {};
+        }
+        const qsizetype lineFeed = m_bytes.indexOf('\n', m_pos);
+        const qsizetype end = lineFeed < 0 ? m_bytes.size() : lineFeed;
+        qsizetype lineEnd = end;
+        if (lineEnd > m_pos && m_bytes[lineEnd - 1] == '\r') {
+            --lineEnd;
+        }
+        QByteArrayView line(m_bytes.constData() + m_pos, lineEnd - m_pos);
+        m_pos = end + 1;
+        return line;
+    }
+
+private:
+    const QByteArray& m_bytes;
+    qsizetype m_pos = 0;
+};
+
+bool readFlag(QByteArrayView line)
+{
+    bool ok = false;
+    const long long value = QByteArray(line.data(), line.size()).trimmed().toLongLong(&ok);
+    return ok && value != 0;
+}
+
+} // namespace
+
+QString ItemFile::pathFor(const QString& itemFilePrefix, qint32 channelId)
+{
+    return itemFilePrefix + QString::number(channelId) + QStringLiteral(".txt");
+}
+
+RecItems ItemFile::parse(const QByteArray& bytes, int limit)
+{
+    RecItems records;
+    LineReader lines(bytes);
+    while (!lines.atEnd() && (limit < 0 || records.size() < limit)) {
+        RecItem record;
+        record.title = lines.next().toByteArray();
+        record.date = lines.next().toByteArray();
+        record.link = lines.next().toByteArray();
+        record.read = readFlag(lines.next());
+        while (!lines.atEnd()) {
+            const QByteArrayView line = lines.next();
+            if (line == kSeparator) {
+                break;
+            }
+            record.description.append(line);
+        }
+        records.append(std::move(record));
+    }
+    return records;
+}
+
+QByteArray ItemFile::serialize(const RecItems& records)
+{
+    qsizetype size = 0;
+    for (const RecItem& record : records) {
+        size
+            += record.title.size() + record.date.size() + record.link.size() + record.description.size() + 24;
+    }
+    QByteArray out;
+    out.reserve(size);
+    for (const RecItem& record : records) {
+        out.append(record.title).append(kLineEnd);
+        out.append(record.date).append(kLineEnd);
+        out.append(record.link).append(kLineEnd);
+        out.append(record.read ? "-1" : "0").append(kLineEnd);
+        out.append(record.description).append(kLineEnd);
+        out.append(kSeparator).append(kLineEnd);
+    }
+    return out;
+}
+
+ItemFile::Marker ItemFile::markerOf(const QByteArray& bytes)
+{
+    LineReader lines(bytes);
+    Marker marker;
+    marker.present = !bytes.isEmpty();
+    marker.title = lines.next().toByteArray();
+    marker.date = lines.next().toByteArray();
+    return marker;
+}
+
+ItemFile::Status ItemFile::readBytes(const QString& path, QByteArray* bytes)
+{
+    QFile file(path);
+    if (!file.exists()) {
+        return Status::Missing;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        return Status::Failed;
+    }
+    *bytes = file.readAll();
+    return file.error() == QFileDevice::NoError ? Status::Ok : Status::Failed;
+}
+
+ItemFile::Status ItemFile::writeUnlocked(const QString& path, const RecItems& records)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return Status::Failed;
+    }
+    const QByteArray bytes = serialize(records);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return Status::Failed;
+    }
+    return file.commit() ? Status::Ok : Status::Failed;
+}
+
+ItemFile::Status ItemFile::read(const QString& path, RecItems* records, int limit)
+{
+    ItemFileLock lock(path);
+    QByteArray bytes;
+    const Status status = readBytes(path, &bytes);
+    if (status == Status::Ok) {
+        *records = parse(bytes, limit);
+    }
+    return status;
+}
+
+ItemFile::Status ItemFile::readMarker(const QString& path, Marker* marker)
+{
+    ItemFileLock lock(path);
+    QFile file(path);
+    if (!file.exists()) {
+        return Status::Missing;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        return Status::Failed;
+    }
+    // Two lines are all we need; titles are short, but do not trust that.
+    QByteArray head;
+    while (!file.atEnd() && head.count('\n') < 2) {
+        head.append(file.read(4096));
+    }
+    *marker = markerOf(head);
+    return Status::Ok;
+}
+
+ItemFile::Status ItemFile::write(const QString& path, const RecItems& records)
+{
+    ItemFileLock lock(path);
+    return writeUnlocked(path, records);
+}
+
+ItemFile::MergeResult ItemFile::merge(const QString& path, const RecItems& newRecords)
+{
+    return update(path, [&newRecords](const Marker&) { return newRecords; });
+}
+
+ItemFile::MergeResult ItemFile::update(const QString& path, const NewRecords& newRecordsFor)
+{
+    ItemFileLock lock(path);
+    MergeResult result;
+    QByteArray bytes;
+    const Status readStatus = readBytes(path, &bytes);
+    if (readStatus == Status::Failed) {
+        return result;
+    }
+    const RecItems newRecords = newRecordsFor(markerOf(bytes));
+    if (newRecords.isEmpty()) {
+        if (readStatus == Status::Missing) {
+            result.status = writeUnlocked(path, {});
+            return result;
+        }
+        result.status = Status::Ok;
+        result.total = static_cast<int>(parse(bytes).size());
+        return result;
+    }
+    RecItems held = newRecords.size() > kMaxItems ? newRecords.first(kMaxItems) : newRecords;
+    if (held.size() < kMaxItems) {
+        held.append(parse(bytes, kMaxItems - static_cast<int>(held.size())));
+    }
+    result.status = writeUnlocked(path, held);
+    if (result.status == Status::Ok) {
+        result.newCount = static_cast<int>(std::min<qsizetype>(newRecords.size(), kMaxItems));
+        result.total = static_cast<int>(held.size());
+    }
+    return result;
+}
+
+int ItemFile::markRead(const QString& path, const QByteArray& title, const QByteArray& date)
+{
+    ItemFileLock lock(path);
+    QByteArray bytes;
+    if (readBytes(path, &bytes) != Status::Ok) {
+        return 0;
+    }
+    RecItems records = parse(bytes, kMaxItems);
+    int marked = 0;
+    for (RecItem& record : records) {
+        if (!record.read && record.title == title && record.date == date) {
+            record.read = true;
+            ++marked;
+        }
+    }
+    if (marked > 0 && writeUnlocked(path, records) != Status::Ok) {
+        return 0;
+    }
+    return marked;
+}
+
+} // namespace feeds
