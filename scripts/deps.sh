@@ -8,6 +8,8 @@ qelu_packages=(
   libexpat1-dev zlib1g-dev
   tinyproxy dante-server
   libcurl4-openssl-dev libpugixml-dev libicu-dev libopencc-dev opencc newsboat
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-httpserver-dev libgl-dev
+  fonts-noto-cjk
 )
 
 qelu_install_deps() {

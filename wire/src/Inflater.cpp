@@ -23,7 +23,8 @@ Inflater::~Inflater()
     inflateEnd(&m_stream);
 }
 
-Inflater::Step Inflater::inflate(const char* input, std::size_t inputSize, char* output, std::size_t outputSize)
+Inflater::Step Inflater::inflate(
+    const char* input, std::size_t inputSize, char* output, std::size_t outputSize)
 {
     // zlib counts in uInt; callers pass chunks and packet buffers far below that.
     const auto inSize = static_cast<uInt>(std::min<std::size_t>(inputSize, UINT_MAX));

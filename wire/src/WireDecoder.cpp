@@ -12,8 +12,8 @@ namespace {
 // Packet storage grows from this size in doublings, up to what the packet may hold, so a
 // large announced length costs nothing until the data arrives.
 constexpr std::size_t kMinPacketStorage = 16 * 1024;
-// Storage above this size is released once its packet has been handed out.
-constexpr std::size_t kKeptPacketStorage = 1024 * 1024;
+// Buffers above this size are released once their packet has been handed out.
+constexpr std::size_t kKeptStorage = 1024 * 1024;
 
 std::string number(std::size_t value)
 {
@@ -44,6 +44,8 @@ void WireDecoder::feed(std::string_view bytes)
     if (m_error != WireError::None || bytes.empty())
         return;
     if (m_inputPos == m_input.size()) {
+        if (m_input.capacity() > kKeptStorage)
+            std::string().swap(m_input);
         m_input.clear();
         m_inputPos = 0;
     } else if (m_inputPos >= m_input.size() / 2) {
@@ -71,9 +73,11 @@ WireError WireDecoder::finish()
     if (m_error != WireError::None)
         return m_error;
     if (!isCompressed()) {
-        if (m_direction == WireDirection::ServiceToClient && !buffered().empty())
+        if (m_direction == WireDirection::ServiceToClient && !buffered().empty()) {
             fail(WireError::Incomplete,
-                "the connection ended inside a packet, " + number(buffered().size()) + " bytes short of its end");
+                "the connection ended inside a packet or its length, with " + number(buffered().size())
+                    + " bytes of it read");
+        }
         return m_error;
     }
     if (m_stage == Stage::ChunkData) {
@@ -82,10 +86,12 @@ WireError WireDecoder::finish()
                 + number(m_chunkLength) + " bytes of a chunk");
     } else if (!buffered().empty()) {
         fail(WireError::Incomplete, "the connection ended inside a length prefix");
-    } else if (m_inPacket) {
+    } else if (m_inPacket && m_stage == Stage::ChunkLength && m_direction == WireDirection::ServiceToClient) {
         fail(WireError::Incomplete,
-            "the connection ended between two chunks of a packet, after " + number(m_packetLength)
-                + " bytes of text");
+            "the connection ended after " + number(m_packetLength) + " of the " + number(m_announcedLength)
+                + " bytes of a packet");
+    } else if (m_inPacket) {
+        fail(WireError::Incomplete, "the connection ended before the byte that ends a packet");
     }
     return m_error;
 }
@@ -233,7 +239,8 @@ bool WireDecoder::inflateChunkBytes(std::uint32_t outputLimit)
         if (m_packetLength > outputLimit) {
             if (m_direction == WireDirection::ServiceToClient) {
                 fail(WireError::PacketOverrun,
-                    "the chunks inflate to more than the " + number(outputLimit) + " bytes the packet announced");
+                    "the chunks inflate to more than the " + number(outputLimit)
+                        + " bytes the packet announced");
             } else {
                 fail(WireError::PacketTooLarge,
                     "a packet inflates to more than the limit of " + number(outputLimit) + " bytes");
@@ -258,7 +265,7 @@ void WireDecoder::startPacket()
 {
     m_inPacket = true;
     m_packetLength = 0;
-    if (m_packet.size() > kKeptPacketStorage)
+    if (m_packet.size() > kKeptStorage)
         std::string().swap(m_packet);
 }
 

@@ -15,16 +15,19 @@
 //
 //   client -> service, plain        the packet's bytes, no prefix at all: until compression
 //                                   starts this direction is a bare XML stream.
-//   client -> service, compressed   (prefix c, c bytes of deflate data)..., then 0x00.
-//                                   The client we talk to writes exactly one chunk per
-//                                   packet; we may write more (see below).
+//   client -> service, compressed   (prefix c, c bytes of deflate data)..., then 0x00. The
+//                                   zero length ends the packet; on its own it is a
+//                                   keep-alive. The client writes one chunk per packet,
+//                                   more only for packets above one slice (see below).
 //   service -> client, plain        prefix n, then n bytes of packet text.
 //   service -> client, compressed   prefix T (the packet's uncompressed length), then
 //                                   (prefix c, c bytes of deflate data)... until T bytes have
-//                                   been inflated, then 0x00.
+//                                   been inflated, then 0x00. The reader stops reading
+//                                   chunks the moment it has T bytes, so the last chunk must
+//                                   carry the end of the text, not just flush bytes.
 //   keep-alive                      client -> service: nothing before compression, one 0x00
-//                                   after it. service -> client: an empty packet, that is
-//                                   00 before compression and 00 00 after it.
+//                                   after it. The service sends an empty packet instead:
+//                                   00 before compression, 00 00 after it.
 //
 // Compression starts in both directions once the service has confirmed the client's
 // compress request; each side switches exactly between two packets. Each direction is one
