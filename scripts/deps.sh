@@ -6,6 +6,7 @@ qelu_packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libexpat1-dev zlib1g-dev
+  libsodium-dev
   tinyproxy dante-server
   libcurl4-openssl-dev libpugixml-dev libicu-dev libopencc-dev opencc newsboat
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-httpserver-dev libgl-dev

@@ -1,0 +1,242 @@
+#include "AuthService.h"
+
+#include "AccountRules.h"
+#include "ClientSession.h"
+#include "ServiceServer.h"
+#include "XmlElement.h"
+
+#include <QFutureWatcher>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QtConcurrent>
+
+#include <sodium.h>
+
+namespace qelu::service {
+
+Q_LOGGING_CATEGORY(lcAuth, "qelu.service.auth")
+
+namespace {
+
+// Runs work on the thread pool and then done(result) on the session's thread, unless the
+// session is gone by then.
+template <typename Work, typename Done> void offLoop(ClientSession& session, Work work, Done done)
+{
+    using Result = decltype(work());
+    auto* watcher = new QFutureWatcher<Result>(&session);
+    auto resume = session.pause();
+    QObject::connect(watcher, &QFutureWatcher<Result>::finished, watcher, [watcher, done, resume] {
+        done(watcher->result());
+        watcher->deleteLater();
+        resume();
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
+}
+
+// A hash to verify against when the account does not exist, so that a wrong name costs as
+// long as a wrong password.
+const QByteArray& dummyHash(const PasswordHasher& hasher)
+{
+    static const QByteArray hash = hasher.hash("qelu-no-such-account");
+    return hash;
+}
+
+QString randomText(int length, const char* alphabet)
+{
+    const int n = static_cast<int>(qstrlen(alphabet));
+    QString out;
+    for (int i = 0; i < length; ++i) {
+        out.append(QLatin1Char(alphabet[randombytes_uniform(static_cast<uint32_t>(n))]));
+    }
+    return out;
+}
+
+} // namespace
+
+AuthService::AuthService(ServiceServer& server)
+    : m_server(server)
+{
+}
+
+void AuthService::handleAuth(ClientSession& session, const XmlElement& iq, const XmlElement& query)
+{
+    const QString id = iq.attribute(QStringLiteral("id"));
+    if (iq.attribute(QStringLiteral("type")) == QLatin1String("get")) {
+        // The fields a sign-in takes.
+        session.sendResult(id, QByteArray(), "jabber:iq:auth",
+            "<username>" + xmlEscape(query.childText(QStringLiteral("username")))
+                + "</username><password/><digest/><resource/>");
+        return;
+    }
+    if (session.isSignedIn()) {
+        session.sendError(id, 400);
+        return;
+    }
+    signIn(session, id, query);
+}
+
+void AuthService::signIn(ClientSession& session, const QString& id, const XmlElement& query)
+{
+    std::optional<Account> account;
+    if (query.hasChild(QStringLiteral("mobilephone"))) {
+        const QString mobile = query.childText(QStringLiteral("mobilephone")).trimmed();
+        if (AccountRules::isMobileNumber(mobile)) {
+            account = m_server.storage().accountByMobile(mobile);
+        }
+    } else {
+        const QString name = AccountRules::normalizeName(query.childText(QStringLiteral("username")));
+        if (!name.isEmpty()) {
+            account = m_server.storage().accountByName(name);
+        }
+    }
+    QString resource = query.childText(QStringLiteral("resource")).trimmed().left(64);
+    if (resource.isEmpty()) {
+        resource = QStringLiteral("default");
+    }
+    const QByteArray password = query.childText(QStringLiteral("password")).toUtf8();
+    const QByteArray hash = account ? account->passwordHash : dummyHash(m_server.hasher());
+    const bool exists = account.has_value();
+    QPointer<ClientSession> target(&session);
+    offLoop(
+        session, [hash, password] { return PasswordHasher::verify(hash, password); },
+        [this, target, id, account, exists, resource](bool good) {
+            if (!target) {
+                return;
+            }
+            if (!good || !exists) {
+                qCInfo(lcAuth) << "sign-in refused";
+                target->sendError(id, 401);
+                return;
+            }
+            target->signIn(*account, resource);
+            target->sendStanza("<iq type=\"result\" id=\"" + xmlEscape(id) + "\"/>");
+            m_server.sessionSignedIn(target);
+        });
+}
+
+void AuthService::handleRegister(ClientSession& session, const XmlElement& iq, const XmlElement& query)
+{
+    const QString id = iq.attribute(QStringLiteral("id"));
+    if (iq.attribute(QStringLiteral("type")) != QLatin1String("set")) {
+        session.sendResult(id, QByteArray(), "jabber:iq:register", "<username/><password/>");
+        return;
+    }
+    if (query.hasChild(QStringLiteral("auto")) && !query.hasChild(QStringLiteral("username"))) {
+        autoRegister(session, id);
+        return;
+    }
+    const QString name = query.childText(QStringLiteral("username")).trimmed();
+    const QString password = query.childText(QStringLiteral("password"));
+    if (session.isSignedIn()) {
+        changePassword(session, id, name, password);
+    } else {
+        registerAccount(session, id, name, password);
+    }
+}
+
+void AuthService::registerAccount(
+    ClientSession& session, const QString& id, const QString& name, const QString& password)
+{
+    if (!m_server.settings().allowRegistration) {
+        session.sendError(id, 403);
+        return;
+    }
+    if (!AccountRules::isValidUserName(name) || !AccountRules::isValidPassword(password)) {
+        session.sendError(id, 400);
+        return;
+    }
+    const QString normalized = AccountRules::normalizeName(name);
+    if (m_server.storage().accountByName(normalized)) {
+        session.sendError(id, 409);
+        return;
+    }
+    QPointer<ClientSession> target(&session);
+    const PasswordHasher& hasher = m_server.hasher();
+    const QByteArray plain = password.toUtf8();
+    offLoop(
+        session, [&hasher, plain] { return hasher.hash(plain); },
+        [this, target, id, normalized](const QByteArray& hash) {
+            if (!target) {
+                return;
+            }
+            Account account;
+            account.name = normalized;
+            account.passwordHash = hash;
+            const StoreResult r
+                = hash.isEmpty() ? StoreResult::Failed : m_server.storage().createAccount(account);
+            if (r == StoreResult::Ok) {
+                qCInfo(lcAuth) << "registered" << normalized;
+                target->sendStanza("<iq type=\"result\" id=\"" + xmlEscape(id) + "\"/>");
+            } else {
+                target->sendError(id, r == StoreResult::Duplicate ? 409 : 500);
+            }
+        });
+}
+
+void AuthService::changePassword(
+    ClientSession& session, const QString& id, const QString& name, const QString& password)
+{
+    if (!session.isOwnName(name)) {
+        session.sendError(id, 403);
+        return;
+    }
+    if (!AccountRules::isValidPassword(password)) {
+        session.sendError(id, 400);
+        return;
+    }
+    QPointer<ClientSession> target(&session);
+    const PasswordHasher& hasher = m_server.hasher();
+    const QByteArray plain = password.toUtf8();
+    const qint64 accountId = session.account().id;
+    offLoop(
+        session, [&hasher, plain] { return hasher.hash(plain); },
+        [this, target, id, accountId](const QByteArray& hash) {
+            if (!target) {
+                return;
+            }
+            const StoreResult r
+                = hash.isEmpty() ? StoreResult::Failed : m_server.storage().setPasswordHash(accountId, hash);
+            if (r == StoreResult::Ok) {
+                target->sendStanza("<iq type=\"result\" id=\"" + xmlEscape(id) + "\"/>");
+            } else {
+                target->sendError(id, 500);
+            }
+        });
+}
+
+void AuthService::autoRegister(ClientSession& session, const QString& id)
+{
+    if (!m_server.settings().allowAutoRegistration) {
+        session.sendError(id, 403);
+        return;
+    }
+    const QString password = randomText(10, "abcdefghijkmnpqrstuvwxyz23456789");
+    QPointer<ClientSession> target(&session);
+    const PasswordHasher& hasher = m_server.hasher();
+    const QByteArray plain = password.toUtf8();
+    offLoop(
+        session, [&hasher, plain] { return hasher.hash(plain); },
+        [this, target, id, password](const QByteArray& hash) {
+            if (!target) {
+                return;
+            }
+            Account account;
+            account.passwordHash = hash;
+            StoreResult r = hash.isEmpty() ? StoreResult::Failed : StoreResult::Duplicate;
+            for (int attempt = 0; attempt < 5 && r == StoreResult::Duplicate; ++attempt) {
+                account.name = QStringLiteral("qelu") + randomText(8, "abcdefghijkmnpqrstuvwxyz23456789");
+                r = m_server.storage().createAccount(account);
+            }
+            if (r != StoreResult::Ok) {
+                target->sendError(id, 500);
+                return;
+            }
+            qCInfo(lcAuth) << "registered automatically" << account.name;
+            target->sendStanza("<iq type=\"result\" id=\"" + xmlEscape(id)
+                + "\"><query xmlns=\"jabber:iq:register\">" + "<username>" + xmlEscape(account.name)
+                + "</username><password>" + xmlEscape(password) + "</password></query></iq>");
+        });
+}
+
+} // namespace qelu::service

@@ -1,0 +1,73 @@
+#pragma once
+// The listening service: accepts connections, keeps the sessions of every signed-in
+// account (for pushes and for ending a session that another sign-in replaced) and owns the
+// per-family services that answer requests.
+
+#include "AuthService.h"
+#include "CardService.h"
+#include "ContactService.h"
+#include "FavoritesService.h"
+#include "FeedService.h"
+#include "PasswordHasher.h"
+#include "ServiceSettings.h"
+#include "Storage.h"
+
+#include <QHostAddress>
+#include <QMultiHash>
+#include <QObject>
+#include <QTcpServer>
+
+namespace qelu::service {
+
+class ClientSession;
+
+class ServiceServer : public QObject {
+    Q_OBJECT
+public:
+    ServiceServer(ServiceSettings settings, Storage& storage, QObject* parent = nullptr);
+    ~ServiceServer() override;
+
+    bool listen(const QHostAddress& address, quint16 port);
+    quint16 port() const { return m_tcp.serverPort(); }
+    QString errorString() const { return m_tcp.errorString(); }
+
+    const ServiceSettings& settings() const { return m_settings; }
+    Storage& storage() { return m_storage; }
+    const PasswordHasher& hasher() const { return m_hasher; }
+
+    AuthService& auth() { return m_auth; }
+    ContactService& contacts() { return m_contacts; }
+    FeedService& feeds() { return m_feeds; }
+    CardService& cards() { return m_cards; }
+    FavoritesService& favorites() { return m_favorites; }
+
+    // A session has signed in: an older session of the same account and resource ends
+    // with a conflict; a server list, when configured, is handed over.
+    void sessionSignedIn(ClientSession* session);
+    // Sends the stanza to every other signed-in session of the account.
+    void pushToOthers(const ClientSession& from, const QByteArray& stanza);
+    // A system message from the service domain to every session of one account (or of all
+    // accounts when user is empty). Returns the number of sessions reached.
+    int sendSystemMessage(const QString& text, const QString& user);
+
+    int sessionCount() const { return m_sessionCount; }
+    int signedInCount() const { return static_cast<int>(m_byAccount.size()); }
+
+private:
+    void onNewConnection();
+    void onSessionFinished(ClientSession* session);
+
+    ServiceSettings m_settings;
+    Storage& m_storage;
+    PasswordHasher m_hasher;
+    QTcpServer m_tcp;
+    QMultiHash<qint64, ClientSession*> m_byAccount;
+    int m_sessionCount = 0;
+    AuthService m_auth;
+    ContactService m_contacts;
+    FeedService m_feeds;
+    CardService m_cards;
+    FavoritesService m_favorites;
+};
+
+} // namespace qelu::service

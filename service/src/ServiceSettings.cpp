@@ -1,0 +1,63 @@
+#include "ServiceSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+namespace qelu::service {
+
+QString ServiceSettings::filePath(const QString& dataDir)
+{
+    return QDir(dataDir).filePath(QStringLiteral("qelu-service.ini"));
+}
+
+ServiceSettings ServiceSettings::load(const QString& dataDir)
+{
+    ServiceSettings s;
+    const QString path = filePath(dataDir);
+    const bool existed = QFile::exists(path);
+    QSettings ini(path, QSettings::IniFormat);
+    auto read = [&](const char* key, auto fallback) {
+        using T = decltype(fallback);
+        if (!ini.contains(QLatin1String(key))) {
+            ini.setValue(QLatin1String(key), QVariant::fromValue(fallback));
+            return fallback;
+        }
+        return ini.value(QLatin1String(key)).template value<T>();
+    };
+    s.domain = read("service/domain", s.domain);
+    s.favoritesHost = read("service/favoritesHost", s.favoritesHost);
+    s.serverList = read("service/serverList", s.serverList);
+    s.allowRegistration = read("service/allowRegistration", s.allowRegistration);
+    s.allowAutoRegistration = read("service/allowAutoRegistration", s.allowAutoRegistration);
+    s.maxPacketBytes = read("limits/maxPacketBytes", s.maxPacketBytes);
+    s.maxStanzaBytes = read("limits/maxStanzaBytes", s.maxStanzaBytes);
+    s.maxPhotoBytes = read("limits/maxPhotoBytes", s.maxPhotoBytes);
+    s.maxContactsPerAccount = read("limits/maxContactsPerAccount", s.maxContactsPerAccount);
+    s.maxOutputBacklogBytes = read("limits/maxOutputBacklogBytes", s.maxOutputBacklogBytes);
+    s.idleTimeoutSeconds = read("limits/idleTimeoutSeconds", s.idleTimeoutSeconds);
+    s.signInTimeoutSeconds = read("limits/signInTimeoutSeconds", s.signInTimeoutSeconds);
+    s.passwordOpsLimit = read("limits/passwordOpsLimit", s.passwordOpsLimit);
+    s.passwordMemLimitKiB = read("limits/passwordMemLimitKiB", s.passwordMemLimitKiB);
+    s.demoUser = ini.value(QStringLiteral("demo/user")).toString();
+    s.demoPassword = ini.value(QStringLiteral("demo/password")).toString();
+    s.demoFeedsBase = ini.value(QStringLiteral("demo/feedsBase")).toString();
+    ini.sync();
+    if (!existed) {
+        // It may hold the demo password: only the owner reads it.
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    return s;
+}
+
+void ServiceSettings::saveDemo(const QString& dataDir) const
+{
+    QSettings ini(filePath(dataDir), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("demo/user"), demoUser);
+    ini.setValue(QStringLiteral("demo/password"), demoPassword);
+    ini.setValue(QStringLiteral("demo/feedsBase"), demoFeedsBase);
+    ini.sync();
+    QFile::setPermissions(filePath(dataDir), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+} // namespace qelu::service

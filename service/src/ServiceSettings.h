@@ -1,0 +1,59 @@
+#pragma once
+// The service's settings file, "qelu-service.ini" in the data folder (QSettings ini format):
+//
+//   [service]
+//   domain=qelu.local                  the service domain: stream header, system messages
+//   favoritesHost=favor.qelu.local     where the client addresses favorites requests
+//   serverList=                        handed to every client after sign-in, e.g.
+//                                      "{qelu.local,10.0.0.2:5222}{qelu.local,10.0.0.3:5222}";
+//                                      empty: nothing is sent (the client would otherwise
+//                                      reconnect to every host it has not tried)
+//   allowRegistration=true             in-band registration of a chosen user name
+//   allowAutoRegistration=true         registration with a generated name and password
+//   [limits]
+//   maxPacketBytes=8388608             largest packet a client may announce or inflate to
+//   maxStanzaBytes=4194304             largest single stanza
+//   maxPhotoBytes=1048576              largest contact or card picture
+//   maxContactsPerAccount=20000
+//   maxOutputBacklogBytes=67108864     a client that does not read is dropped past this
+//   idleTimeoutSeconds=300             no stanza and no keep-alive for this long: dropped
+//   signInTimeoutSeconds=60            a connection must sign in within this time
+//   passwordOpsLimit=2                 libsodium crypto_pwhash cost of new hashes
+//   passwordMemLimitKiB=65536
+//   [demo]
+//   user=demo                          written by --seed-demo
+//   password=...                       generated once by --seed-demo
+//   feedsBase=http://127.0.0.1:8088    where the demo channels point
+
+#include <QString>
+
+namespace qelu::service {
+
+struct ServiceSettings {
+    QString domain = QStringLiteral("qelu.local");
+    QString favoritesHost = QStringLiteral("favor.qelu.local");
+    QString serverList;
+    bool allowRegistration = true;
+    bool allowAutoRegistration = true;
+
+    qint64 maxPacketBytes = 8 * 1024 * 1024;
+    qint64 maxStanzaBytes = 4 * 1024 * 1024;
+    qint64 maxPhotoBytes = 1024 * 1024;
+    int maxContactsPerAccount = 20000;
+    qint64 maxOutputBacklogBytes = 64 * 1024 * 1024;
+    int idleTimeoutSeconds = 300;
+    int signInTimeoutSeconds = 60;
+    unsigned long long passwordOpsLimit = 2;
+    qint64 passwordMemLimitKiB = 64 * 1024;
+
+    QString demoUser;
+    QString demoPassword;
+    QString demoFeedsBase;
+
+    // Reads the file, writing it with the defaults first when it does not exist.
+    static ServiceSettings load(const QString& dataDir);
+    void saveDemo(const QString& dataDir) const;
+    static QString filePath(const QString& dataDir);
+};
+
+} // namespace qelu::service

@@ -1,0 +1,652 @@
+#include "SqliteStorage.h"
+
+#include <QDataStream>
+#include <QIODevice>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QVariant>
+
+namespace qelu::service {
+
+namespace {
+
+QByteArray packFields(const QMap<int, QByteArray>& fields, int skipBelow)
+{
+    QMap<qint32, QByteArray> kept;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        if (it.key() > skipBelow) {
+            kept.insert(it.key(), it.value());
+        }
+    }
+    QByteArray out;
+    QDataStream stream(&out, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_6_0);
+    stream << kept;
+    return out;
+}
+
+QMap<int, QByteArray> unpackFields(const QByteArray& packed)
+{
+    QMap<qint32, QByteArray> kept;
+    QDataStream stream(packed);
+    stream.setVersion(QDataStream::Qt_6_0);
+    stream >> kept;
+    QMap<int, QByteArray> out;
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        out.insert(it.key(), it.value());
+    }
+    return out;
+}
+
+// A bound BLOB; a null QByteArray would be stored as NULL, which NOT NULL columns refuse.
+QVariant blob(const QByteArray& bytes)
+{
+    return QVariant(bytes.isNull() ? QByteArray("") : bytes);
+}
+
+bool isUniqueViolation(const QSqlQuery& q)
+{
+    return q.lastError().nativeErrorCode() == QLatin1String("2067")
+        || q.lastError().nativeErrorCode() == QLatin1String("1555")
+        || q.lastError().databaseText().contains(QLatin1String("UNIQUE"));
+}
+
+class Transaction {
+public:
+    explicit Transaction(QSqlDatabase db)
+        : m_db(std::move(db))
+        , m_active(m_db.transaction())
+    {
+    }
+    ~Transaction()
+    {
+        if (m_active) {
+            m_db.rollback();
+        }
+    }
+    bool ok() const { return m_active; }
+    bool commit()
+    {
+        if (!m_active) {
+            return false;
+        }
+        m_active = false;
+        if (!m_db.commit()) {
+            m_db.rollback();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    QSqlDatabase m_db;
+    bool m_active;
+};
+
+} // namespace
+
+SqliteStorage::SqliteStorage(const QString& filePath)
+    : m_connectionName(QStringLiteral("qelu-service-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    database.setDatabaseName(filePath);
+    database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!database.open()) {
+        m_error = database.lastError().text();
+        return;
+    }
+    m_open = createSchema();
+}
+
+SqliteStorage::~SqliteStorage()
+{
+    {
+        QSqlDatabase database = QSqlDatabase::database(m_connectionName, false);
+        if (database.isOpen()) {
+            database.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QSqlDatabase SqliteStorage::db() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+bool SqliteStorage::createSchema()
+{
+    QSqlQuery q(db());
+    const char* const statements[] = {
+        "PRAGMA journal_mode=WAL",
+        "PRAGMA synchronous=FULL",
+        "PRAGMA foreign_keys=ON",
+        "CREATE TABLE IF NOT EXISTS accounts (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL "
+        "UNIQUE,"
+        " mobile TEXT UNIQUE, password_hash BLOB NOT NULL)",
+        "CREATE TABLE IF NOT EXISTS contacts (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, fields BLOB NOT NULL, photo "
+        "BLOB)",
+        "CREATE INDEX IF NOT EXISTS contacts_account ON contacts(account_id)",
+        "CREATE TABLE IF NOT EXISTS feed_groups (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, name BLOB NOT NULL,"
+        " UNIQUE(account_id, name))",
+        "CREATE TABLE IF NOT EXISTS feed_channels (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, group_id INTEGER NOT NULL,"
+        " name BLOB NOT NULL, url BLOB NOT NULL, attribute BLOB NOT NULL, UNIQUE(account_id, url))",
+        "CREATE TABLE IF NOT EXISTS cards (account_id INTEGER PRIMARY KEY REFERENCES accounts(id) ON DELETE "
+        "CASCADE,"
+        " fields BLOB NOT NULL, photo BLOB NOT NULL)",
+        "CREATE TABLE IF NOT EXISTS favorite_groups (account_id INTEGER NOT NULL REFERENCES accounts(id)"
+        " ON DELETE CASCADE, position INTEGER NOT NULL, path BLOB NOT NULL)",
+        "CREATE INDEX IF NOT EXISTS favorite_groups_account ON favorite_groups(account_id)",
+        "CREATE TABLE IF NOT EXISTS favorite_items (account_id INTEGER NOT NULL REFERENCES accounts(id)"
+        " ON DELETE CASCADE, position INTEGER NOT NULL, group_path BLOB NOT NULL, name BLOB NOT NULL,"
+        " url BLOB NOT NULL)",
+        "CREATE INDEX IF NOT EXISTS favorite_items_account ON favorite_items(account_id)",
+        "PRAGMA user_version=1",
+    };
+    for (const char* statement : statements) {
+        if (!q.exec(QLatin1String(statement))) {
+            m_error = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Accounts ---------------------------------------------------------------------------
+
+namespace {
+std::optional<Account> readAccount(QSqlQuery& q)
+{
+    if (!q.exec() || !q.next()) {
+        return std::nullopt;
+    }
+    Account a;
+    a.id = q.value(0).toLongLong();
+    a.name = q.value(1).toString();
+    a.mobile = q.value(2).toString();
+    a.passwordHash = q.value(3).toByteArray();
+    return a;
+}
+} // namespace
+
+std::optional<Account> SqliteStorage::accountByName(const QString& name)
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("SELECT id, name, mobile, password_hash FROM accounts WHERE name = ?"));
+    q.addBindValue(name);
+    return readAccount(q);
+}
+
+std::optional<Account> SqliteStorage::accountByMobile(const QString& mobile)
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("SELECT id, name, mobile, password_hash FROM accounts WHERE mobile = ?"));
+    q.addBindValue(mobile);
+    return readAccount(q);
+}
+
+StoreResult SqliteStorage::createAccount(Account& account)
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("INSERT INTO accounts (name, mobile, password_hash) VALUES (?, ?, ?)"));
+    q.addBindValue(account.name);
+    q.addBindValue(
+        account.mobile.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(account.mobile));
+    q.addBindValue(blob(account.passwordHash));
+    if (!q.exec()) {
+        return isUniqueViolation(q) ? StoreResult::Duplicate : StoreResult::Failed;
+    }
+    account.id = q.lastInsertId().toLongLong();
+    return StoreResult::Ok;
+}
+
+StoreResult SqliteStorage::setPasswordHash(qint64 accountId, const QByteArray& hash)
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("UPDATE accounts SET password_hash = ? WHERE id = ?"));
+    q.addBindValue(blob(hash));
+    q.addBindValue(accountId);
+    if (!q.exec()) {
+        return StoreResult::Failed;
+    }
+    return q.numRowsAffected() == 1 ? StoreResult::Ok : StoreResult::NotFound;
+}
+
+// Address book -------------------------------------------------------------------------
+
+QList<Contact> SqliteStorage::contacts(qint64 accountId)
+{
+    QList<Contact> out;
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT id, fields FROM contacts WHERE account_id = ? ORDER BY id"));
+    q.addBindValue(accountId);
+    if (!q.exec()) {
+        return out;
+    }
+    while (q.next()) {
+        Contact c;
+        c.id = q.value(0).toLongLong();
+        c.fields = unpackFields(q.value(1).toByteArray());
+        out.append(std::move(c));
+    }
+    return out;
+}
+
+std::optional<Contact> SqliteStorage::contact(qint64 accountId, qint64 contactId)
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("SELECT id, fields FROM contacts WHERE account_id = ? AND id = ?"));
+    q.addBindValue(accountId);
+    q.addBindValue(contactId);
+    if (!q.exec() || !q.next()) {
+        return std::nullopt;
+    }
+    Contact c;
+    c.id = q.value(0).toLongLong();
+    c.fields = unpackFields(q.value(1).toByteArray());
+    return c;
+}
+
+int SqliteStorage::contactCount(qint64 accountId)
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM contacts WHERE account_id = ?"));
+    q.addBindValue(accountId);
+    if (!q.exec() || !q.next()) {
+        return 0;
+    }
+    return q.value(0).toInt();
+}
+
+StoreResult SqliteStorage::addContact(qint64 accountId, Contact& contact)
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("INSERT INTO contacts (account_id, fields) VALUES (?, ?)"));
+    q.addBindValue(accountId);
+    q.addBindValue(packFields(contact.fields, 2));
+    if (!q.exec()) {
+        return StoreResult::Failed;
+    }
+    contact.id = q.lastInsertId().toLongLong();
+    return StoreResult::Ok;
+}
+
+std::optional<QList<qint64>> SqliteStorage::addContacts(qint64 accountId, const QList<ContactFields>& batch)
+{
+    Transaction t(db());
+    if (!t.ok()) {
+        return std::nullopt;
+    }
+    QList<qint64> ids;
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("INSERT INTO contacts (account_id, fields) VALUES (?, ?)"));
+    for (const ContactFields& fields : batch) {
+        q.bindValue(0, accountId);
+        q.bindValue(1, packFields(fields, 2));
+        if (!q.exec()) {
+            return std::nullopt;
+        }
+        ids.append(q.lastInsertId().toLongLong());
+    }
+    if (!t.commit()) {
+        return std::nullopt;
+    }
+    return ids;
+}
+
+StoreResult SqliteStorage::updateContact(qint64 accountId, const Contact& contact)
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("UPDATE contacts SET fields = ? WHERE account_id = ? AND id = ?"));
+    q.addBindValue(packFields(contact.fields, 2));
+    q.addBindValue(accountId);
+    q.addBindValue(contact.id);
+    if (!q.exec()) {
+        return StoreResult::Failed;
+    }
+    return q.numRowsAffected() == 1 ? StoreResult::Ok : StoreResult::NotFound;
+}
+
+StoreResult SqliteStorage::deleteContact(qint64 accountId, qint64 contactId)
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("DELETE FROM contacts WHERE account_id = ? AND id = ?"));
+    q.addBindValue(accountId);
+    q.addBindValue(contactId);
+    if (!q.exec()) {
+        return StoreResult::Failed;
+    }
+    return q.numRowsAffected() == 1 ? StoreResult::Ok : StoreResult::NotFound;
+}
+
+std::optional<QList<qint64>> SqliteStorage::deleteContacts(qint64 accountId, const QList<qint64>& ids)
+{
+    Transaction t(db());
+    if (!t.ok()) {
+        return std::nullopt;
+    }
+    QList<qint64> deleted;
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("DELETE FROM contacts WHERE account_id = ? AND id = ?"));
+    for (const qint64 id : ids) {
+        q.bindValue(0, accountId);
+        q.bindValue(1, id);
+        if (!q.exec()) {
+            return std::nullopt;
+        }
+        if (q.numRowsAffected() == 1) {
+            deleted.append(id);
+        }
+    }
+    if (!t.commit()) {
+        return std::nullopt;
+    }
+    return deleted;
+}
+
+StoreResult SqliteStorage::setContactPhoto(qint64 accountId, qint64 contactId, const QByteArray& photo)
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("UPDATE contacts SET photo = ? WHERE account_id = ? AND id = ?"));
+    q.addBindValue(photo.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(photo));
+    q.addBindValue(accountId);
+    q.addBindValue(contactId);
+    if (!q.exec()) {
+        return StoreResult::Failed;
+    }
+    return q.numRowsAffected() == 1 ? StoreResult::Ok : StoreResult::NotFound;
+}
+
+std::optional<QByteArray> SqliteStorage::contactPhoto(qint64 accountId, qint64 contactId)
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("SELECT photo FROM contacts WHERE account_id = ? AND id = ?"));
+    q.addBindValue(accountId);
+    q.addBindValue(contactId);
+    if (!q.exec() || !q.next()) {
+        return std::nullopt;
+    }
+    return q.value(0).toByteArray();
+}
+
+QList<std::pair<qint64, QByteArray>> SqliteStorage::contactPhotos(qint64 accountId)
+{
+    QList<std::pair<qint64, QByteArray>> out;
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT id, photo FROM contacts WHERE account_id = ? AND photo IS NOT NULL AND "
+                             "length(photo) > 0 ORDER BY id"));
+    q.addBindValue(accountId);
+    if (q.exec()) {
+        while (q.next()) {
+            out.append({ q.value(0).toLongLong(), q.value(1).toByteArray() });
+        }
+    }
+    return out;
+}
+
+// Feeds ---------------------------------------------------------------------------------
+
+QList<FeedGroup> SqliteStorage::feedGroups(qint64 accountId)
+{
+    QList<FeedGroup> out;
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("SELECT id, name FROM feed_groups WHERE account_id = ? ORDER BY id"));
+    q.addBindValue(accountId);
+    if (q.exec()) {
+        while (q.next()) {
+            out.append({ q.value(0).toLongLong(), q.value(1).toByteArray() });
+        }
+    }
+    return out;
+}
+
+QList<FeedChannel> SqliteStorage::feedChannels(qint64 accountId)
+{
+    QList<FeedChannel> out;
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral(
+        "SELECT id, group_id, name, url, attribute FROM feed_channels WHERE account_id = ? ORDER BY id"));
+    q.addBindValue(accountId);
+    if (q.exec()) {
+        while (q.next()) {
+            out.append({ q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toByteArray(),
+                q.value(3).toByteArray(), q.value(4).toByteArray() });
+        }
+    }
+    return out;
+}
+
+StoreResult SqliteStorage::addFeedGroup(qint64 accountId, FeedGroup& group)
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("INSERT INTO feed_groups (account_id, name) VALUES (?, ?)"));
+    q.addBindValue(accountId);
+    q.addBindValue(blob(group.name));
+    if (!q.exec()) {
+        return isUniqueViolation(q) ? StoreResult::Duplicate : StoreResult::Failed;
+    }
+    group.id = q.lastInsertId().toLongLong();
+    return StoreResult::Ok;
+}
+
+StoreResult SqliteStorage::renameFeedGroup(qint64 accountId, const FeedGroup& group)
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("UPDATE feed_groups SET name = ? WHERE account_id = ? AND id = ?"));
+    q.addBindValue(blob(group.name));
+    q.addBindValue(accountId);
+    q.addBindValue(group.id);
+    if (!q.exec()) {
+        return isUniqueViolation(q) ? StoreResult::Duplicate : StoreResult::Failed;
+    }
+    return q.numRowsAffected() == 1 ? StoreResult::Ok : StoreResult::NotFound;
+}
+
+StoreResult SqliteStorage::deleteFeedGroup(qint64 accountId, qint64 groupId, QList<qint64>* deletedChannels)
+{
+    Transaction t(db());
+    if (!t.ok()) {
+        return StoreResult::Failed;
+    }
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("DELETE FROM feed_groups WHERE account_id = ? AND id = ?"));
+    q.addBindValue(accountId);
+    q.addBindValue(groupId);
+    if (!q.exec()) {
+        return StoreResult::Failed;
+    }
+    if (q.numRowsAffected() != 1) {
+        return StoreResult::NotFound;
+    }
+    QSqlQuery channels(db());
+    channels.prepare(QStringLiteral("SELECT id FROM feed_channels WHERE account_id = ? AND group_id = ?"));
+    channels.addBindValue(accountId);
+    channels.addBindValue(groupId);
+    if (!channels.exec()) {
+        return StoreResult::Failed;
+    }
+    QList<qint64> ids;
+    while (channels.next()) {
+        ids.append(channels.value(0).toLongLong());
+    }
+    QSqlQuery del(db());
+    del.prepare(QStringLiteral("DELETE FROM feed_channels WHERE account_id = ? AND group_id = ?"));
+    del.addBindValue(accountId);
+    del.addBindValue(groupId);
+    if (!del.exec() || !t.commit()) {
+        return StoreResult::Failed;
+    }
+    if (deletedChannels) {
+        *deletedChannels = ids;
+    }
+    return StoreResult::Ok;
+}
+
+namespace {
+bool groupBelongs(const QSqlDatabase& db, qint64 accountId, qint64 groupId)
+{
+    if (groupId == 0) {
+        return true;
+    }
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT 1 FROM feed_groups WHERE account_id = ? AND id = ?"));
+    q.addBindValue(accountId);
+    q.addBindValue(groupId);
+    return q.exec() && q.next();
+}
+} // namespace
+
+StoreResult SqliteStorage::addFeedChannel(qint64 accountId, FeedChannel& channel)
+{
+    if (!groupBelongs(db(), accountId, channel.groupId)) {
+        return StoreResult::NotFound;
+    }
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral(
+        "INSERT INTO feed_channels (account_id, group_id, name, url, attribute) VALUES (?, ?, ?, ?, ?)"));
+    q.addBindValue(accountId);
+    q.addBindValue(channel.groupId);
+    q.addBindValue(blob(channel.name));
+    q.addBindValue(blob(channel.url));
+    q.addBindValue(blob(channel.attribute));
+    if (!q.exec()) {
+        return isUniqueViolation(q) ? StoreResult::Duplicate : StoreResult::Failed;
+    }
+    channel.id = q.lastInsertId().toLongLong();
+    return StoreResult::Ok;
+}
+
+StoreResult SqliteStorage::modifyFeedChannel(qint64 accountId, const FeedChannel& channel)
+{
+    if (!groupBelongs(db(), accountId, channel.groupId)) {
+        return StoreResult::NotFound;
+    }
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("UPDATE feed_channels SET group_id = ?, name = ?, url = ?, attribute = ?"
+                             " WHERE account_id = ? AND id = ?"));
+    q.addBindValue(channel.groupId);
+    q.addBindValue(blob(channel.name));
+    q.addBindValue(blob(channel.url));
+    q.addBindValue(blob(channel.attribute));
+    q.addBindValue(accountId);
+    q.addBindValue(channel.id);
+    if (!q.exec()) {
+        return isUniqueViolation(q) ? StoreResult::Duplicate : StoreResult::Failed;
+    }
+    return q.numRowsAffected() == 1 ? StoreResult::Ok : StoreResult::NotFound;
+}
+
+StoreResult SqliteStorage::deleteFeedChannel(qint64 accountId, qint64 channelId)
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("DELETE FROM feed_channels WHERE account_id = ? AND id = ?"));
+    q.addBindValue(accountId);
+    q.addBindValue(channelId);
+    if (!q.exec()) {
+        return StoreResult::Failed;
+    }
+    return q.numRowsAffected() == 1 ? StoreResult::Ok : StoreResult::NotFound;
+}
+
+// Card and favorites -------------------------------------------------------------------
+
+Card SqliteStorage::card(qint64 accountId)
+{
+    Card c;
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("SELECT fields, photo FROM cards WHERE account_id = ?"));
+    q.addBindValue(accountId);
+    if (q.exec() && q.next()) {
+        c.fields = unpackFields(q.value(0).toByteArray());
+        c.photo = q.value(1).toByteArray();
+    }
+    return c;
+}
+
+StoreResult SqliteStorage::setCard(qint64 accountId, const Card& card)
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral(
+        "INSERT INTO cards (account_id, fields, photo) VALUES (?, ?, ?)"
+        " ON CONFLICT(account_id) DO UPDATE SET fields = excluded.fields, photo = excluded.photo"));
+    q.addBindValue(accountId);
+    q.addBindValue(packFields(card.fields, 0));
+    q.addBindValue(blob(card.photo));
+    return q.exec() ? StoreResult::Ok : StoreResult::Failed;
+}
+
+Favorites SqliteStorage::favorites(qint64 accountId)
+{
+    Favorites f;
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("SELECT path FROM favorite_groups WHERE account_id = ? ORDER BY position"));
+    q.addBindValue(accountId);
+    if (q.exec()) {
+        while (q.next()) {
+            f.groups.append(q.value(0).toByteArray());
+        }
+    }
+    QSqlQuery items(db());
+    items.prepare(QStringLiteral(
+        "SELECT group_path, name, url FROM favorite_items WHERE account_id = ? ORDER BY position"));
+    items.addBindValue(accountId);
+    if (items.exec()) {
+        while (items.next()) {
+            f.items.append(
+                { items.value(0).toByteArray(), items.value(1).toByteArray(), items.value(2).toByteArray() });
+        }
+    }
+    return f;
+}
+
+StoreResult SqliteStorage::setFavorites(qint64 accountId, const Favorites& favorites)
+{
+    Transaction t(db());
+    if (!t.ok()) {
+        return StoreResult::Failed;
+    }
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("DELETE FROM favorite_groups WHERE account_id = ?"));
+    q.addBindValue(accountId);
+    if (!q.exec()) {
+        return StoreResult::Failed;
+    }
+    q.prepare(QStringLiteral("DELETE FROM favorite_items WHERE account_id = ?"));
+    q.addBindValue(accountId);
+    if (!q.exec()) {
+        return StoreResult::Failed;
+    }
+    QSqlQuery g(db());
+    g.prepare(QStringLiteral("INSERT INTO favorite_groups (account_id, position, path) VALUES (?, ?, ?)"));
+    for (int i = 0; i < favorites.groups.size(); ++i) {
+        g.bindValue(0, accountId);
+        g.bindValue(1, i);
+        g.bindValue(2, blob(favorites.groups[i]));
+        if (!g.exec()) {
+            return StoreResult::Failed;
+        }
+    }
+    QSqlQuery it(db());
+    it.prepare(QStringLiteral(
+        "INSERT INTO favorite_items (account_id, position, group_path, name, url) VALUES (?, ?, ?, ?, ?)"));
+    for (int i = 0; i < favorites.items.size(); ++i) {
+        const FavoriteItem& item = favorites.items[i];
+        it.bindValue(0, accountId);
+        it.bindValue(1, i);
+        it.bindValue(2, blob(item.groupPath));
+        it.bindValue(3, blob(item.name));
+        it.bindValue(4, blob(item.url));
+        if (!it.exec()) {
+            return StoreResult::Failed;
+        }
+    }
+    return t.commit() ? StoreResult::Ok : StoreResult::Failed;
+}
+
+} // namespace qelu::service

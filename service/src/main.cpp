@@ -1,0 +1,149 @@
+// qelu-service: the service side of the Qelu protocol.
+//
+//   qelu-service --listen 127.0.0.1:5222 --data DIR [--seed-demo] [--feeds-http 127.0.0.1:8088]
+//   qelu-service --data DIR --system-message TEXT [--to USER]
+
+#include "AdminChannel.h"
+#include "ServiceServer.h"
+#include "ServiceSettings.h"
+#include "SqliteStorage.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace qelu::service;
+
+namespace {
+
+bool splitHostPort(const QString& text, QHostAddress& host, quint16& port)
+{
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0) {
+        return false;
+    }
+    bool ok = false;
+    const uint p = text.mid(colon + 1).toUInt(&ok);
+    if (!ok || p > 65535) {
+        return false;
+    }
+    QString h = text.left(colon);
+    if (h == QLatin1String("localhost")) {
+        h = QStringLiteral("127.0.0.1");
+    }
+    if (!host.setAddress(h)) {
+        return false;
+    }
+    port = static_cast<quint16>(p);
+    return true;
+}
+
+int g_signalPipe[2];
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const auto n = ::write(g_signalPipe[1], &c, 1);
+}
+
+int fail(const QString& message)
+{
+    std::fprintf(stderr, "qelu-service: %s\n", qPrintable(message));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("qelu-service"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The Qelu service: accounts, address books, feed lists, "
+                                                    "personal cards and favorites for Qelu clients."));
+    parser.addHelpOption();
+    const QCommandLineOption listen(QStringLiteral("listen"),
+        QStringLiteral("Address and port to listen on."), QStringLiteral("host:port"),
+        QStringLiteral("127.0.0.1:5222"));
+    const QCommandLineOption data(QStringLiteral("data"),
+        QStringLiteral("Data folder (database, settings qelu-service.ini, admin socket)."),
+        QStringLiteral("dir"));
+    const QCommandLineOption seed(QStringLiteral("seed-demo"),
+        QStringLiteral(
+            "Create the demo account (once) with contacts, feeds and favorites; prints its password."));
+    const QCommandLineOption feedsHttp(QStringLiteral("feeds-http"),
+        QStringLiteral("Serve the demo feeds over HTTP on this address (off unless given)."),
+        QStringLiteral("host:port"));
+    const QCommandLineOption message(QStringLiteral("system-message"),
+        QStringLiteral("Send a system message through the service running on --data, then exit."),
+        QStringLiteral("text"));
+    const QCommandLineOption to(QStringLiteral("to"),
+        QStringLiteral("With --system-message: only this user's sessions."), QStringLiteral("user"));
+    parser.addOptions({ listen, data, seed, feedsHttp, message, to });
+    parser.process(app);
+
+    if (!parser.isSet(data)) {
+        return fail(QStringLiteral("--data DIR is required (see --help)"));
+    }
+    const QString dataDir = QDir(parser.value(data)).absolutePath();
+    if (!QDir().mkpath(dataDir)) {
+        return fail(QStringLiteral("cannot create the data folder ") + dataDir);
+    }
+    QFile::setPermissions(dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    if (parser.isSet(message)) {
+        QString error;
+        const int reached
+            = AdminChannel::sendSystemMessage(dataDir, parser.value(message), parser.value(to), &error);
+        if (reached < 0) {
+            return fail(error);
+        }
+        std::printf("system message sent to %d session(s)\n", reached);
+        return 0;
+    }
+
+    ServiceSettings settings = ServiceSettings::load(dataDir);
+    SqliteStorage storage(QDir(dataDir).filePath(QStringLiteral("qelu-service.db")));
+    if (!storage.isOpen()) {
+        return fail(QStringLiteral("cannot open the database: ") + storage.errorText());
+    }
+
+    QHostAddress host;
+    quint16 port = 0;
+    if (!splitHostPort(parser.value(listen), host, port)) {
+        return fail(QStringLiteral("--listen wants host:port, e.g. 127.0.0.1:5222"));
+    }
+
+    ServiceServer server(settings, storage);
+    if (!server.listen(host, port)) {
+        return fail(QStringLiteral("cannot listen on ") + parser.value(listen) + QStringLiteral(": ")
+            + server.errorString());
+    }
+    AdminChannel admin(server);
+    QString adminError;
+    if (!admin.listen(dataDir, &adminError)) {
+        std::fprintf(stderr, "qelu-service: no admin socket: %s\n", qPrintable(adminError));
+    }
+    std::printf("qelu-service listening on %s:%u, data in %s\n", qPrintable(host.toString()), server.port(),
+        qPrintable(dataDir));
+    std::fflush(stdout);
+
+    // SIGTERM and SIGINT end the event loop, so the database closes cleanly.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
+        auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+        std::signal(SIGTERM, onSignal);
+        std::signal(SIGINT, onSignal);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    return app.exec();
+}

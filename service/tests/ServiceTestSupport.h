@@ -1,0 +1,111 @@
+#pragma once
+// Test helpers for the service: a service in this process on a free loopback port with its
+// data in a temporary folder, a raw client that speaks stanza texts over the real framing
+// (wire/), and a client driven by the project's engine (one per process: the engine is a
+// process singleton).
+
+#include "RecordingHost.h"
+#include "ServiceServer.h"
+#include "SqliteStorage.h"
+#include "wire/WireDecoder.h"
+#include "wire/WireEncoder.h"
+
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace qelu::service::test {
+
+// Waits, running the event loop, until done() or the time is up.
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
+
+struct ServiceFixture {
+    explicit ServiceFixture(const std::function<void(ServiceSettings&)>& adjust = {});
+    ~ServiceFixture();
+    // Creates an account directly in storage.
+    Account addAccount(const QString& name, const QString& password, const QString& mobile = QString());
+
+    QTemporaryDir dir;
+    ServiceSettings settings;
+    std::unique_ptr<SqliteStorage> storage;
+    std::unique_ptr<ServiceServer> server;
+};
+
+// Speaks raw stanza texts: plain until compression, compressed after.
+class WireClient {
+public:
+    explicit WireClient(quint16 port);
+    ~WireClient();
+
+    bool isConnected() const;
+    // Sends text in the current framing of the client -> service direction.
+    void send(const std::string& text);
+    // Writes bytes unframed (for hostile tests).
+    void sendRaw(const QByteArray& bytes);
+    void sendKeepAlive();
+    // The next packet received (waits); empty optional on time-out or close.
+    std::optional<std::string> nextPacket(int timeoutMs = 5000);
+    // The next packet containing marker (earlier ones are dropped).
+    std::optional<std::string> packetWith(const std::string& marker, int timeoutMs = 5000);
+    bool waitClosed(int timeoutMs = 5000);
+
+    // Stream header, compression, reopened stream.
+    bool openCompressedStream();
+    // Signs in (after openCompressedStream); returns the answer packet.
+    std::optional<std::string> signIn(
+        const std::string& name, const std::string& password, const std::string& resource = "QeluPC");
+
+private:
+    void onReadyRead();
+
+    QTcpSocket m_socket;
+    qelu::WireEncoder m_encoder { qelu::WireDirection::ClientToService };
+    qelu::WireDecoder m_decoder { qelu::WireDirection::ServiceToClient };
+    std::deque<std::string> m_packets;
+    bool m_decoderFailed = false;
+};
+
+// The engine on one connection: every text the engine sends goes out in the current framing,
+// every packet received goes through Qelu_ReceiveData, and "Compressed" switches both
+// directions, as the client does.
+class EngineClient {
+public:
+    explicit EngineClient(quint16 port);
+
+    qelu::test::RecordingHost& host() { return m_host; }
+    // Forgets what was recorded (after flushing what the engine sent).
+    void clear();
+    // Writes what the engine has sent since the last call.
+    void flush();
+    // Runs the event loop until an event of that name has been recorded (counting from the
+    // last clear), or an error; false on time-out.
+    bool waitEvent(const std::string& name, int count = 1, int timeoutMs = 5000);
+    bool waitError(int timeoutMs = 5000);
+    int eventCount(const std::string& name) const;
+    // Connect, stream, compression, reopened stream: ready for sign-in or registration.
+    bool openStream();
+    bool signIn(const char* name, const char* password);
+    bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+
+private:
+    void onReadyRead();
+
+    qelu::test::RecordingHost& m_host;
+    QTcpSocket m_socket;
+    std::size_t m_flushed = 0;
+    std::size_t m_seenEvents = 0;
+    bool m_compressed = false;
+    qelu::WireEncoder m_encoder { qelu::WireDirection::ClientToService };
+    qelu::WireDecoder m_decoder { qelu::WireDirection::ServiceToClient };
+    quint16 m_port;
+};
+
+// Value of key in an event's table ("" when absent or null).
+std::string valueOf(const qelu::test::RecordedEvent& event, const std::string& key);
+bool hasKey(const qelu::test::RecordedEvent& event, const std::string& key);
+
+} // namespace qelu::service::test
