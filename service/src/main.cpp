@@ -4,6 +4,8 @@
 //   qelu-service --data DIR --system-message TEXT [--to USER]
 
 #include "AdminChannel.h"
+#include "DemoFeedServer.h"
+#include "DemoSeeder.h"
 #include "ServiceServer.h"
 #include "ServiceSettings.h"
 #include "SqliteStorage.h"
@@ -123,7 +125,34 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("--listen wants host:port, e.g. 127.0.0.1:5222"));
     }
 
+    QHostAddress feedsHost;
+    quint16 feedsPort = 0;
+    if (parser.isSet(feedsHttp) && !splitHostPort(parser.value(feedsHttp), feedsHost, feedsPort)) {
+        return fail(QStringLiteral("--feeds-http wants host:port, e.g. 127.0.0.1:8088"));
+    }
+
     ServiceServer server(settings, storage);
+    DemoFeedServer feedServer;
+    if (parser.isSet(feedsHttp)) {
+        if (!feedServer.listen(feedsHost, feedsPort)) {
+            return fail(QStringLiteral("cannot serve the demo feeds on ") + parser.value(feedsHttp));
+        }
+        std::printf(
+            "demo feeds on http://%s:%u/feeds/\n", qPrintable(feedsHost.toString()), feedServer.port());
+    }
+    if (parser.isSet(seed)) {
+        const QString base = parser.isSet(feedsHttp)
+            ? QStringLiteral("http://%1:%2").arg(feedsHost.toString()).arg(feedServer.port())
+            : (settings.demoFeedsBase.isEmpty() ? QStringLiteral("http://127.0.0.1:8088")
+                                                : settings.demoFeedsBase);
+        const DemoSeedResult demo = DemoSeeder::seed(storage, server.hasher(), settings, dataDir, base);
+        if (!demo.error.isEmpty()) {
+            return fail(demo.error);
+        }
+        std::printf("demo account %s: user %s, password %s (kept in %s)\n",
+            demo.created ? "created" : "exists", qPrintable(demo.user), qPrintable(demo.password),
+            qPrintable(ServiceSettings::filePath(dataDir)));
+    }
     if (!server.listen(host, port)) {
         return fail(QStringLiteral("cannot listen on ") + parser.value(listen) + QStringLiteral(": ")
             + server.errorString());
