@@ -1,0 +1,146 @@
+// Nothing acknowledged is lost: the service is killed with SIGKILL in the middle of a write
+// load, started again on the same data folder, and every change it had acknowledged is there.
+
+#include "ServiceTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+
+#include <set>
+
+using namespace qelu::service;
+using namespace qelu::service::test;
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+class RunningService {
+public:
+    RunningService(const QString& dataDir, quint16 port)
+    {
+        m_process.setProgram(QStringLiteral(QELU_SERVICE_PATH));
+        m_process.setArguments({ QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+            QStringLiteral("--data"), dataDir });
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start();
+        m_ready = m_process.waitForStarted(5000)
+            && waitFor(
+                [&] {
+                    m_output += m_process.readAll();
+                    return m_output.contains("listening") || m_process.state() == QProcess::NotRunning;
+                },
+                10000)
+            && m_process.state() == QProcess::Running;
+    }
+    ~RunningService()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    bool ready() const { return m_ready; }
+    const QByteArray& output() const { return m_output; }
+    void killHard()
+    {
+        m_process.kill(); // SIGKILL: no chance to flush anything
+        m_process.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+    bool m_ready = false;
+};
+
+std::string b64(const std::string& text)
+{
+    return QByteArray::fromStdString(text).toBase64().toStdString();
+}
+
+// The contact ids of a detailed list answer.
+std::set<qint64> idsInList(const std::string& answer)
+{
+    std::set<qint64> ids;
+    static const QRegularExpression item(QStringLiteral("<item>Hashtable;([^<]*)</item>"));
+    auto it = item.globalMatch(QString::fromStdString(answer));
+    while (it.hasNext()) {
+        for (const QString& piece : it.next().captured(1).split(QLatin1Char(','))) {
+            const QByteArray decoded = QByteArray::fromBase64(piece.toLatin1());
+            if (decoded.startsWith("1=")) {
+                ids.insert(decoded.mid(2).toLongLong());
+            }
+        }
+    }
+    return ids;
+}
+
+TEST(ServiceDurabilityTest, AcknowledgedChangesSurviveKillMinus9)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    const quint16 port = freePort();
+    std::set<qint64> acknowledged;
+    {
+        RunningService service(data, port);
+        ASSERT_TRUE(service.ready()) << service.output().toStdString();
+        WireClient c(port);
+        ASSERT_TRUE(c.openCompressedStream());
+        c.send("<iq to=\"qelu.local\" id=\"REGREGREGREGREGREGR\" type=\"set\"><query "
+               "xmlns=\"jabber:iq:register\">"
+               "<username>durable1</username><password>durable-pw</password></query></iq>");
+        const auto registered = c.packetWith("REGREGREGREGREGREGR", 10000);
+        ASSERT_TRUE(registered && registered->find("type=\"result\"") != std::string::npos);
+        ASSERT_TRUE(c.signIn("durable1", "durable-pw"));
+        // Keep a window of adds in flight and kill the service while they stream in.
+        int sent = 0;
+        auto sendAdd = [&] {
+            c.send("<iq to=\"qeluaddress.qelu.local\" id=\"ADD" + std::to_string(100000 + sent)
+                + "\" type=\"set\"><query xmlns=\"qelu:contact\"><method>addContactItem;"
+                + b64("55=durable " + std::to_string(sent)) + "</method></query></iq>");
+            ++sent;
+        };
+        for (int i = 0; i < 32; ++i) {
+            sendAdd();
+        }
+        static const QRegularExpression intItem(QStringLiteral("<item>Int;([^<]*)</item>"));
+        while (acknowledged.size() < 300) {
+            const auto answer = c.packetWith("Int;", 10000);
+            ASSERT_TRUE(answer.has_value());
+            const auto m = intItem.match(QString::fromStdString(*answer));
+            ASSERT_TRUE(m.hasMatch());
+            const qint64 id = QByteArray::fromBase64(m.captured(1).toLatin1()).toLongLong();
+            ASSERT_GT(id, 0);
+            acknowledged.insert(id);
+            sendAdd();
+        }
+        service.killHard();
+    }
+    RunningService again(data, port);
+    ASSERT_TRUE(again.ready()) << again.output().toStdString();
+    WireClient c(port);
+    ASSERT_TRUE(c.openCompressedStream());
+    ASSERT_TRUE(c.signIn("durable1", "durable-pw"));
+    c.send("<iq to=\"qeluaddress.qelu.local\" id=\"LISTLISTLISTLISTLIS\" type=\"get\"><query "
+           "xmlns=\"qelu:contact\">"
+           "<method>getContactList;"
+        + b64("durable1") + "," + b64("1") + "</method></query></iq>");
+    const auto list = c.packetWith("LISTLISTLISTLISTLIS", 10000);
+    ASSERT_TRUE(list.has_value());
+    const std::set<qint64> stored = idsInList(*list);
+    for (const qint64 id : acknowledged) {
+        EXPECT_TRUE(stored.count(id)) << "acknowledged contact " << id << " is lost";
+    }
+    EXPECT_GE(stored.size(), acknowledged.size());
+}
+
+} // namespace
