@@ -62,26 +62,26 @@ int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off
     return 0;
 }
 
-void applyProxy(CURL* curl, const HttpProxy& proxy)
+void applyProxy(CURL* curl, const ConnectionSettings& proxy)
 {
-    if (proxy.type == 0 || proxy.host.isEmpty()) {
+    if (!proxy.usesProxy() || proxy.proxyHost.isEmpty()) {
         // An empty proxy also keeps libcurl from reading http_proxy from the environment.
         curl_easy_setopt(curl, CURLOPT_PROXY, "");
         return;
     }
-    const QByteArray host = proxy.host.toUtf8();
+    const QByteArray host = proxy.proxyHost.toUtf8();
     curl_easy_setopt(curl, CURLOPT_PROXY, host.constData());
-    curl_easy_setopt(curl, CURLOPT_PROXYPORT, static_cast<long>(proxy.port));
-    if (proxy.type == 2) {
+    curl_easy_setopt(curl, CURLOPT_PROXYPORT, static_cast<long>(proxy.proxyPort));
+    if (proxy.usesSocks5()) {
         // The proxy resolves the feed's host name, as a SOCKS5 client usually lets it.
         curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS5_HOSTNAME));
     } else {
         curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
         curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
     }
-    if (proxy.needsAuthentication) {
-        const QByteArray user = proxy.user.toUtf8();
-        const QByteArray password = proxy.password.toUtf8();
+    if (proxy.proxyNeedsAuth) {
+        const QByteArray user = proxy.proxyUserName.toUtf8();
+        const QByteArray password = proxy.proxyPassword.toUtf8();
         curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, user.constData());
         curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, password.constData());
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feeds/HttpProxy.h"
+#include "net/ConnectionSettings.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,11 +12,13 @@ namespace feeds {
 // One HTTP GET with libcurl, as the feed reader makes it: header User-Agent "Qelu",
 // redirects followed, gzip and deflate answers accepted, a read time-out (no byte for that
 // long ends the transfer) and the proxy of the connection settings. Only http and https
-// addresses are fetched, also when redirected.
+// addresses are fetched, also when redirected. Proxy types 1 and 3 are an HTTP proxy with
+// optional Basic credentials, 2 a SOCKS5 proxy with optional user name and password, 0 none
+// (the environment's http_proxy is not used either).
 class HttpFetch {
 public:
     struct Options {
-        HttpProxy proxy;
+        ConnectionSettings proxy; // only the proxy fields are read
         int readTimeoutMs = 20000;
         // Feeds are small; a body beyond this is refused rather than held in memory.
         qint64 maxBodyBytes = 64 * 1024 * 1024;
