@@ -82,12 +82,22 @@ bool ClientSession::isOwnName(const QString& name) const
 std::function<void()> ClientSession::pause()
 {
     ++m_paused;
+    // While we work for the client, its clocks stop: a busy service must not drop a client
+    // for its own slowness.
+    m_idleTimer.stop();
+    m_signInTimer.stop();
     QPointer<ClientSession> self(this);
     return [self] {
         if (!self) {
             return;
         }
         --self->m_paused;
+        if (self->m_paused == 0 && !self->m_closing) {
+            self->m_idleTimer.start();
+            if (!self->isSignedIn()) {
+                self->m_signInTimer.start();
+            }
+        }
         if (self->m_paused == 0) {
             // Resume from the event loop, not from inside the caller's stack.
             QMetaObject::invokeMethod(

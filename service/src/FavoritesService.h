@@ -32,10 +32,10 @@ public:
     void handle(ClientSession& session, const XmlElement& iq, const XmlElement& query);
 
     static QByteArray document(const Favorites& favorites);
+    // Applies one request text (the set element) to the favorites; returns the result code.
+    static int apply(Favorites& favorites, const QString& operation, const XmlElement& data);
 
 private:
-    int apply(Favorites& favorites, const QString& operation, const XmlElement& data);
-
     ServiceServer& m_server;
 };
 

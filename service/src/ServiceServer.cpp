@@ -21,7 +21,9 @@ ServiceServer::ServiceServer(ServiceSettings settings, Storage& storage, QObject
     , m_cards(*this)
     , m_favorites(*this)
 {
-    m_tcp.setMaxPendingConnections(1024);
+    m_tcp.setMaxPendingConnections(4096);
+    // Hundreds of clients reconnecting at once (after a restart) must not meet a full backlog.
+    m_tcp.setListenBacklogSize(1024);
     connect(&m_tcp, &QTcpServer::newConnection, this, &ServiceServer::onNewConnection);
 }
 
