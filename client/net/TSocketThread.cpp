@@ -72,9 +72,11 @@ void TSocketThread::Execute()
     if (settings.usesHttpProxy()) {
         link.connectPending = true;
     }
-    const bool viaProxyHost = settings.usesProxy();
-    const QString tcpHost = viaProxyHost ? settings.proxyHost : link.serviceHost;
-    const int tcpPort = viaProxyHost ? settings.proxyPort : link.servicePort;
+    // The address the connection is made for: the proxy for an HTTP tunnel, the service
+    // otherwise (a SOCKS5 proxy is a detail of how that address is reached).
+    const bool viaHttpProxy = settings.usesHttpProxy();
+    const QString tcpHost = viaHttpProxy ? settings.proxyHost : link.serviceHost;
+    const int tcpPort = viaHttpProxy ? settings.proxyPort : link.servicePort;
     TLog::log(QStringLiteral("Connect Server ") + tcpHost + QLatin1Char(':') + QString::number(tcpPort), 1);
 
     TSocketBase* owner = m_owner;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -128,27 +129,38 @@ QString ProxyProcess::ensureSystemUser(const QString& user, const QString& passw
     if (::geteuid() != 0) {
         return QStringLiteral("dante's username method checks system accounts, and creating one needs root");
     }
-    QProcess id;
-    id.start(QStringLiteral("id"), { user });
-    id.waitForFinished(5000);
-    if (id.exitCode() != 0) {
-        QProcess add;
-        add.start(QStringLiteral("useradd"),
-            { QStringLiteral("--system"), QStringLiteral("--no-create-home"), QStringLiteral("--shell"),
-                QStringLiteral("/usr/sbin/nologin"), user });
-        add.waitForFinished(10000);
-        if (add.exitCode() != 0) {
-            return QStringLiteral("useradd failed: ") + QString::fromLocal8Bit(add.readAllStandardError());
+    // Test processes may run side by side and race for /etc/passwd and /etc/shadow, so each
+    // step is retried a few times before giving up.
+    auto run
+        = [](const QString& program, const QStringList& arguments, const QByteArray& input, QString& output) {
+              QProcess process;
+              process.setProcessChannelMode(QProcess::MergedChannels);
+              process.start(program, arguments);
+              if (!process.waitForStarted(5000)) {
+                  output = program + QStringLiteral(" did not start");
+                  return false;
+              }
+              process.write(input);
+              process.closeWriteChannel();
+              process.waitForFinished(10000);
+              output = QString::fromLocal8Bit(process.readAll());
+              return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+          };
+    QString output;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (!run(QStringLiteral("id"), { user }, {}, output)) {
+            run(QStringLiteral("useradd"),
+                { QStringLiteral("--system"), QStringLiteral("--no-create-home"), QStringLiteral("--shell"),
+                    QStringLiteral("/usr/sbin/nologin"), user },
+                {}, output);
+            QThread::msleep(100);
+            continue;
         }
+        if (run(QStringLiteral("chpasswd"), {},
+                (user + QLatin1Char(':') + password + QLatin1Char('\n')).toUtf8(), output)) {
+            return {};
+        }
+        QThread::msleep(100);
     }
-    QProcess chpasswd;
-    chpasswd.start(QStringLiteral("chpasswd"));
-    chpasswd.waitForStarted(5000);
-    chpasswd.write((user + QLatin1Char(':') + password + QLatin1Char('\n')).toUtf8());
-    chpasswd.closeWriteChannel();
-    chpasswd.waitForFinished(10000);
-    if (chpasswd.exitCode() != 0) {
-        return QStringLiteral("chpasswd failed: ") + QString::fromLocal8Bit(chpasswd.readAllStandardError());
-    }
-    return {};
+    return QStringLiteral("cannot set up the system user ") + user + QStringLiteral(": ") + output;
 }

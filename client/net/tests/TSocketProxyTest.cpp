@@ -91,8 +91,10 @@ TEST_P(RealProxyRows, CarriesTheConnection)
     runSession(socket, peer);
     EXPECT_TRUE(socket.proxyFailures.isEmpty());
     EXPECT_EQ(socket.proxyTimer, (QList<bool> { true, false }));
+    // The HTTP tunnel is made to the proxy; through SOCKS5 the connection is made for the service.
+    const int loggedPort = row.proxy == Proxy::Tinyproxy ? proxy.port() : peer.port();
     EXPECT_TRUE(
-        log.logText().contains(QStringLiteral("Connect Server 127.0.0.1:") + QString::number(proxy.port())));
+        log.logText().contains(QStringLiteral("Connect Server 127.0.0.1:") + QString::number(loggedPort)));
     if (row.proxy == Proxy::Tinyproxy) {
         EXPECT_TRUE(
             log.logText().contains(QStringLiteral("CONNECT 127.0.0.1:") + QString::number(peer.port())));
