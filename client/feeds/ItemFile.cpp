@@ -3,9 +3,9 @@
 #include "feeds/ItemFileLock.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace feeds {
 
@@ -126,16 +126,23 @@ ItemFile::Status ItemFile::readBytes(const QString& path, QByteArray* bytes)
 
 ItemFile::Status ItemFile::writeUnlocked(const QString& path, const RecItems& records)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Written beside the file and renamed over it: readers see the old file or the new
+    // one, never a part. No fsync: the point is a crash of this program, and syncing 200
+    // files after a refresh would cost more than everything else together.
+    const QString temporary = path + QStringLiteral(".tmp");
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         return Status::Failed;
     }
     const QByteArray bytes = serialize(records);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError
+        || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(temporary);
         return Status::Failed;
     }
-    return file.commit() ? Status::Ok : Status::Failed;
+    return Status::Ok;
 }
 
 ItemFile::Status ItemFile::read(const QString& path, RecItems* records, int limit)

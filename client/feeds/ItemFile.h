@@ -18,8 +18,8 @@
 //   before it dropped; a lone CR stays part of the line.
 //   No file: the channel was never fetched. An empty file: a channel without items.
 //
-// Files are replaced whole (written to a temporary name, then renamed), and every operation
-// here holds the file's ItemFileLock.
+// Files are replaced whole (written to "<name>.tmp" beside them, then renamed over them),
+// and every operation here holds the file's ItemFileLock.
 
 #include "feeds/RecItem.h"
 
