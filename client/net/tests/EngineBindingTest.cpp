@@ -5,12 +5,13 @@
 #include "net/TQeluInterface.h"
 
 #include <QCoreApplication>
+#include <QLibrary>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
-#ifndef QELU_PARTIAL_ENGINE
-#error "QELU_PARTIAL_ENGINE names the test library with a few exports"
+#if !defined(QELU_PARTIAL_ENGINE) || !defined(QELU_RECORDING_ENGINE)
+#error "QELU_PARTIAL_ENGINE and QELU_RECORDING_ENGINE name the test libraries"
 #endif
 
 namespace {
@@ -42,6 +43,28 @@ TEST(EngineLibraryTest, MissingExportsAreNamedAndNothingIsResolved)
     EXPECT_TRUE(library.errorText().contains(QStringLiteral("Qelu_IM_Login, ")));
     EXPECT_TRUE(library.errorText().contains(QStringLiteral("Qelu_Base64Free")));
     EXPECT_EQ(library.entries().Qelu_IM_Connect, nullptr);
+}
+
+TEST(TQeluInterfaceTest, RegistersTheObserversInTableOrderThenErrorThenSend)
+{
+    TQeluInterface::setLibraryPath(QStringLiteral(QELU_RECORDING_ENGINE));
+    TQeluInterface* binding = TQeluInterface::instance();
+    TQeluInterface::setLibraryPath(QString());
+    ASSERT_TRUE(binding->isLoaded()) << binding->loadError().toStdString();
+    QLibrary recorder(QStringLiteral(QELU_RECORDING_ENGINE));
+    const auto calls = reinterpret_cast<const char* (*)()>(recorder.resolve("RecordingEngine_Calls"));
+    ASSERT_NE(calls, nullptr);
+    EXPECT_EQ(QString::fromLatin1(calls()),
+        QStringLiteral(
+            "Compressed,ServerList,IMPresence,IMMessage,IMVersionUpdate,GetFavoritesContent,"
+            "SetFavoritesContent,IMStreamBegin,IMStreamEnd,IMRostersGet,IMRosterSync,IMAuthGet,"
+            "IMAuthSet,IMRegister,IMAutoRegister,IMConflict,ContactGetAllBrief,ContactGetAllDetailed,"
+            "ContactGetByID,ContactAdd,ContactUpdate,ContactDelete,AddContacts,DeleteContacts,"
+            "GetContactPhoto,GetAllContactPhoto,FindTypeList,FindRssList,AddType,ModifyType,DeleteType,"
+            "AddRssInfo,ModifyRss,DeleteRss,AddRecommendChannel,GetRecommendGroup,"
+            "GetRecommendRssChannel,GetQeluUserVcard,SetQeluUserVcard,PushUserUpdated,"
+            "PushContactDeleted,RCCommand,<error>,<send>,"));
+    TQeluInterface::destroyInstance();
 }
 
 TEST(TQeluInterfaceTest, WithoutTheEngineNoWrapperCallsAnything)
