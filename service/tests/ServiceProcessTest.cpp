@@ -1,5 +1,6 @@
-// Nothing acknowledged is lost: the service is killed with SIGKILL in the middle of a write
-// load, started again on the same data folder, and every change it had acknowledged is there.
+// The qelu-service program itself: nothing acknowledged is lost when it is killed with
+// SIGKILL in the middle of a write load; the administrator's system message reaches a
+// signed-in session; --seed-demo prints the demo password once and keeps it.
 
 #include "ServiceTestSupport.h"
 
@@ -25,11 +26,13 @@ quint16 freePort()
 
 class RunningService {
 public:
-    RunningService(const QString& dataDir, quint16 port)
+    RunningService(const QString& dataDir, quint16 port, const QStringList& extra = {})
     {
         m_process.setProgram(QStringLiteral(QELU_SERVICE_PATH));
-        m_process.setArguments({ QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
-            QStringLiteral("--data"), dataDir });
+        m_process.setArguments(
+            QStringList { QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+                QStringLiteral("--data"), dataDir }
+            + extra);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start();
         m_ready = m_process.waitForStarted(5000)
@@ -84,7 +87,7 @@ std::set<qint64> idsInList(const std::string& answer)
     return ids;
 }
 
-TEST(ServiceDurabilityTest, AcknowledgedChangesSurviveKillMinus9)
+TEST(ServiceProcessTest, AcknowledgedChangesSurviveKillMinus9)
 {
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
@@ -141,6 +144,43 @@ TEST(ServiceDurabilityTest, AcknowledgedChangesSurviveKillMinus9)
         EXPECT_TRUE(stored.count(id)) << "acknowledged contact " << id << " is lost";
     }
     EXPECT_GE(stored.size(), acknowledged.size());
+}
+
+TEST(ServiceProcessTest, AdminCommandSendsASystemMessage)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    const quint16 port = freePort();
+    RunningService service(data, port, { QStringLiteral("--seed-demo") });
+    ASSERT_TRUE(service.ready()) << service.output().toStdString();
+    const QRegularExpression passwordLine(QStringLiteral("user demo, password (\\S+)"));
+    const auto m = passwordLine.match(QString::fromUtf8(service.output()));
+    ASSERT_TRUE(m.hasMatch()) << service.output().toStdString();
+    WireClient c(port);
+    ASSERT_TRUE(c.openCompressedStream());
+    const auto answer = c.signIn("demo", m.captured(1).toStdString());
+    ASSERT_TRUE(answer && answer->find("type=\"result\"") != std::string::npos);
+
+    QProcess admin;
+    admin.start(QStringLiteral(QELU_SERVICE_PATH),
+        { QStringLiteral("--data"), data, QStringLiteral("--system-message"), QStringLiteral("今晚维护"),
+            QStringLiteral("--to"), QStringLiteral("demo") });
+    ASSERT_TRUE(waitFor([&] { return admin.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(admin.exitCode(), 0) << admin.readAll().toStdString();
+    const auto message = c.packetWith("<message", 5000);
+    ASSERT_TRUE(message.has_value());
+    EXPECT_NE(message->find("from=\"qelu.local\""), std::string::npos) << *message;
+    EXPECT_NE(message->find("<body>今晚维护</body>"), std::string::npos) << *message;
+}
+
+TEST(ServiceProcessTest, AdminCommandWithoutARunningServiceFails)
+{
+    QTemporaryDir dir;
+    QProcess admin;
+    admin.start(QStringLiteral(QELU_SERVICE_PATH),
+        { QStringLiteral("--data"), dir.path(), QStringLiteral("--system-message"), QStringLiteral("x") });
+    ASSERT_TRUE(waitFor([&] { return admin.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_NE(admin.exitCode(), 0);
 }
 
 } // namespace
