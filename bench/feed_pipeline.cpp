@@ -97,7 +97,7 @@ QByteArray makeFeed(int feed)
     }
     for (int item = kItems; item > 0; --item) {
         QString html = QStringLiteral("<div class=\"entry\"><p>");
-        const int target = charset == Charset::Ascii ? 1000 : 700; // about 1 KB of bytes either way
+        const int target = charset == Charset::Ascii ? 1150 : 800; // about 1 KB of bytes either way
         while (html.size() < target) {
             html += words
                 + QStringLiteral(" <a href=\"http://example.com/%1/%2\">%2</a> ").arg(feed).arg(item);

@@ -75,7 +75,7 @@ QByteArray FeedCharset::declaredEncoding(const QByteArray& body)
     return {};
 }
 
-FeedCharset::Prepared FeedCharset::prepare(const QByteArray& body)
+FeedCharset::Prepared FeedCharset::prepare(QByteArray body)
 {
     Prepared prepared;
     // UTF-16 and UTF-32 documents show themselves by a byte-order mark or by the zero bytes
@@ -89,7 +89,7 @@ FeedCharset::Prepared FeedCharset::prepare(const QByteArray& body)
     }
     const QByteArray declared = declaredEncoding(body).toUpper();
     if (hasUtf8Bom(body) || declared == "UTF-8") {
-        prepared.xml = body;
+        prepared.xml = std::move(body);
         prepared.encoding = TextEncoding::Utf8;
         return prepared;
     }
@@ -97,18 +97,19 @@ FeedCharset::Prepared FeedCharset::prepare(const QByteArray& body)
         prepared.xml = Big5ToGb2312::convert(body);
         prepared.encoding = TextEncoding::CodePage;
     } else if (declared.isEmpty()) {
-        prepared.xml = body;
         prepared.encoding = QUtf8StringView(body).isValidUtf8() ? TextEncoding::Utf8 : TextEncoding::CodePage;
+        prepared.xml = std::move(body);
     } else if (declared == "GB2312" || declared == "GBK" || declared == "GB18030") {
-        prepared.xml = body;
+        prepared.xml = std::move(body);
         prepared.encoding = TextEncoding::CodePage;
     } else if (QStringDecoder decoder(declared.constData()); decoder.isValid()) {
         const auto named = QStringConverter::encodingForName(declared.constData());
-        prepared.xml = named && *named == QStringConverter::Utf8 ? body : decodeToUtf8(body, decoder);
+        prepared.xml
+            = named && *named == QStringConverter::Utf8 ? std::move(body) : decodeToUtf8(body, decoder);
         prepared.encoding = TextEncoding::Utf8;
         return prepared;
     } else {
-        prepared.xml = body;
+        prepared.xml = std::move(body);
         prepared.encoding = TextEncoding::CodePage;
     }
     if (prepared.encoding == TextEncoding::CodePage && prepared.xml.contains("&#")) {

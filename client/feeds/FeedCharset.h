@@ -32,7 +32,8 @@ public:
     // byte-order mark), as written; empty when there is none.
     static QByteArray declaredEncoding(const QByteArray& body);
 
-    static Prepared prepare(const QByteArray& body);
+    // Pass the body by move where possible: kept bytes are then parsed without a copy.
+    static Prepared prepare(QByteArray body);
 
     // Client code page <-> Unicode (GB18030, a superset of GBK).
     static QByteArray utf8ToCodePage(QByteArrayView utf8);

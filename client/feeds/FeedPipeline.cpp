@@ -6,10 +6,10 @@
 
 namespace feeds {
 
-FeedPipeline::Result FeedPipeline::store(const QByteArray& body, const QString& itemFilePath)
+FeedPipeline::Result FeedPipeline::store(QByteArray body, const QString& itemFilePath)
 {
     Result result;
-    FeedCharset::Prepared prepared = FeedCharset::prepare(body);
+    FeedCharset::Prepared prepared = FeedCharset::prepare(std::move(body));
     // Parsed before the file is locked: only the short step that needs the stored marker
     // runs under the lock.
     const FeedParser parser(prepared);

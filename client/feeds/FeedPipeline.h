@@ -24,7 +24,7 @@ public:
         RecItems newItems;
     };
 
-    static Result store(const QByteArray& body, const QString& itemFilePath);
+    static Result store(QByteArray body, const QString& itemFilePath);
 };
 
 } // namespace feeds

@@ -27,8 +27,7 @@ GetItemThread::Outcome GetItemThread::Execute(std::stop_token stop)
         return outcome;
     }
     const QString path = ItemFile::pathFor(m_itemFilePrefix, m_request.channelId);
-    const FeedPipeline::Result result = FeedPipeline::store(fetched.body, path);
-    fetched.body.clear();
+    const FeedPipeline::Result result = FeedPipeline::store(std::move(fetched.body), path);
     switch (result.status) {
     case FeedPipeline::Status::NotXml:
         outcome.error = QStringLiteral("the answer is not XML");

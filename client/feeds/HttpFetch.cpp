@@ -17,6 +17,7 @@ void initCurlOnce()
 }
 
 struct Transfer {
+    CURL* curl = nullptr;
     QByteArray body;
     qint64 maxBodyBytes = 0;
     bool tooLarge = false;
@@ -32,6 +33,14 @@ size_t onData(char* data, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
+    if (transfer->body.isEmpty()) {
+        // Growing by doubling would hold up to twice the body; the length is known by now.
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK
+            && length > 0 && length <= transfer->maxBodyBytes) {
+            transfer->body.reserve(static_cast<qsizetype>(length));
+        }
+    }
     if (transfer->body.size() + static_cast<qint64>(bytes) > transfer->maxBodyBytes) {
         transfer->tooLarge = true;
         return CURL_WRITEFUNC_ERROR;
@@ -99,6 +108,7 @@ HttpFetch::Result HttpFetch::get(const QString& url, const Options& options, std
         return result;
     }
     Transfer transfer;
+    transfer.curl = curl;
     transfer.maxBodyBytes = options.maxBodyBytes;
     transfer.readTimeoutMs = options.readTimeoutMs;
     transfer.stop = std::move(stop);

@@ -45,6 +45,21 @@ private:
     qsizetype m_pos = 0;
 };
 
+qsizetype recordSize(const RecItem& record)
+{
+    return record.title.size() + record.date.size() + record.link.size() + record.description.size() + 24;
+}
+
+void appendRecord(QByteArray& out, const RecItem& record)
+{
+    out.append(record.title).append(kLineEnd);
+    out.append(record.date).append(kLineEnd);
+    out.append(record.link).append(kLineEnd);
+    out.append(record.read ? "-1" : "0").append(kLineEnd);
+    out.append(record.description).append(kLineEnd);
+    out.append(kSeparator).append(kLineEnd);
+}
+
 bool readFlag(QByteArrayView line)
 {
     bool ok = false;
@@ -85,18 +100,12 @@ QByteArray ItemFile::serialize(const RecItems& records)
 {
     qsizetype size = 0;
     for (const RecItem& record : records) {
-        size
-            += record.title.size() + record.date.size() + record.link.size() + record.description.size() + 24;
+        size += recordSize(record);
     }
     QByteArray out;
     out.reserve(size);
     for (const RecItem& record : records) {
-        out.append(record.title).append(kLineEnd);
-        out.append(record.date).append(kLineEnd);
-        out.append(record.link).append(kLineEnd);
-        out.append(record.read ? "-1" : "0").append(kLineEnd);
-        out.append(record.description).append(kLineEnd);
-        out.append(kSeparator).append(kLineEnd);
+        appendRecord(out, record);
     }
     return out;
 }
@@ -131,11 +140,22 @@ ItemFile::Status ItemFile::writeUnlocked(const QString& path, const RecItems& re
     // files after a refresh would cost more than everything else together.
     const QString temporary = path + QStringLiteral(".tmp");
     QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         return Status::Failed;
     }
-    const QByteArray bytes = serialize(records);
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    // In pieces of about 64 KB: few system calls, and not one more copy of the whole file
+    // per fetch worker.
+    constexpr qsizetype kPiece = 64 * 1024;
+    bool written = true;
+    QByteArray piece;
+    piece.reserve(kPiece + 4096);
+    for (qsizetype i = 0; i < records.size() && written; ++i) {
+        appendRecord(piece, records[i]);
+        if (piece.size() >= kPiece || i + 1 == records.size()) {
+            written = file.write(piece) == piece.size();
+            piece.resize(0);
+        }
+    }
     file.close();
     if (!written || file.error() != QFileDevice::NoError
         || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
@@ -190,14 +210,32 @@ ItemFile::MergeResult ItemFile::update(const QString& path, const NewRecords& ne
 {
     ItemFileLock lock(path);
     MergeResult result;
+    QFile file(path);
+    const bool missing = !file.exists();
     QByteArray bytes;
-    const Status readStatus = readBytes(path, &bytes);
-    if (readStatus == Status::Failed) {
-        return result;
+    if (!missing) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            return result;
+        }
+        // The marker first: when 300 new records come, the stored ones are not needed.
+        while (!file.atEnd() && bytes.count('\n') < 2) {
+            bytes.append(file.read(4096));
+        }
+        if (file.error() != QFileDevice::NoError) {
+            return result;
+        }
     }
     const RecItems newRecords = newRecordsFor(markerOf(bytes));
+    const bool needStored = newRecords.size() < kMaxItems;
+    if (!missing && needStored) {
+        bytes.append(file.readAll());
+        if (file.error() != QFileDevice::NoError) {
+            return result;
+        }
+    }
+    file.close();
     if (newRecords.isEmpty()) {
-        if (readStatus == Status::Missing) {
+        if (missing) {
             result.status = writeUnlocked(path, {});
             return result;
         }
@@ -205,8 +243,8 @@ ItemFile::MergeResult ItemFile::update(const QString& path, const NewRecords& ne
         result.total = static_cast<int>(parse(bytes).size());
         return result;
     }
-    RecItems held = newRecords.size() > kMaxItems ? newRecords.first(kMaxItems) : newRecords;
-    if (held.size() < kMaxItems) {
+    RecItems held = needStored ? newRecords : newRecords.first(kMaxItems);
+    if (needStored) {
         held.append(parse(bytes, kMaxItems - static_cast<int>(held.size())));
     }
     result.status = writeUnlocked(path, held);

@@ -2,9 +2,30 @@
 
 #include <chrono>
 
+#include <malloc.h>
+
 namespace feeds {
 
-PcRssGetManager::PcRssGetManager() = default;
+namespace {
+
+// Every fetch worker is a new thread, and glibc gives threads heap arenas of their own (up
+// to eight per core) that keep what they freed; after a refresh the process would hold the
+// peak of every arena at once. Two arenas keep the memory near what the workers really use
+// at the same time, at no measurable cost in speed.
+void limitHeapArenas()
+{
+#ifdef M_ARENA_MAX
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_ARENA_MAX, 2); });
+#endif
+}
+
+} // namespace
+
+PcRssGetManager::PcRssGetManager()
+{
+    limitHeapArenas();
+}
 
 PcRssGetManager::~PcRssGetManager()
 {
