@@ -67,28 +67,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0) {
         return 0;
     }
-    // Requests leave pending ids that answers in the input may name; draw a few, the same
-    // ones every run, so that readers keyed on the pending event are reached too.
-    const std::uint8_t selector = data[0];
-    switch (selector % 8) {
-    case 0:
+    // Requests leave pending ids that answers in the input may name, so that readers keyed
+    // on the pending event are reached too. A fresh engine draws the same ids every run, so
+    // seeds can carry them. They are drawn again now and then (an answer removes its entry),
+    // never once per input: unanswered entries would pile up over a long run.
+    static unsigned runs = 0;
+    if (runs++ % 1000 == 0) {
         Qelu_Contact_GetDetailedContacts("u");
-        break;
-    case 1:
         Qelu_Contact_AddContacts("x");
-        break;
-    case 2:
         Qelu_RSS_FindTypeList();
-        break;
-    case 3:
         Qelu_Contact_DeleteContacts("x");
-        break;
-    case 4:
         Qelu_IM_ChangePassword("u", "p");
-        break;
-    default:
-        break;
+        Qelu_Contact_GetContactPhoto("1");
+        KeyValueTable* channels = Qelu_HashTable_Create();
+        Qelu_HashTable_Put(channels, "num", "1");
+        Qelu_HashTable_Put(channels, "1", "0");
+        Qelu_HashTable_Put(channels, "2", "n");
+        Qelu_HashTable_Put(channels, "3", "http://example.com/feed");
+        Qelu_RSS_AddRssInfo(channels);
+        Qelu_HashTable_Free(channels);
+        Qelu_User_GetQeluUserVcard("u");
+        Qelu_Favor_GetFavoritesContent();
+        Qelu_IM_Login("u", "p", "", "pc");
     }
+    const std::uint8_t selector = data[0];
     const char* text = reinterpret_cast<const char*>(data + 1);
     const int length = static_cast<int>(size - 1);
     const int cut = length > 0 ? (selector * 7) % (length + 1) : 0;

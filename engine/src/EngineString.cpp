@@ -5,7 +5,10 @@
 namespace qelu {
 
 namespace {
-bool isTrimmed(char c) { return c == ' ' || c == '\n' || c == '\r'; }
+bool isTrimmed(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r';
+}
 } // namespace
 
 ByteView::ByteView(const char* text)
@@ -29,6 +32,14 @@ std::int64_t ByteView::find(ByteView marker) const
     }
     const void* hit = memmem(m_data, size(), marker.m_data, marker.size());
     return hit ? static_cast<const char*>(hit) - m_data : -1;
+}
+
+bool ByteView::startsWith(ByteView marker) const
+{
+    if (isNull() || marker.isNull() || marker.m_size > m_size) {
+        return false;
+    }
+    return marker.m_size == 0 || std::memcmp(m_data, marker.m_data, marker.size()) == 0;
 }
 
 ByteView ByteView::before(ByteView marker) const

@@ -45,7 +45,8 @@ public:
     // Index of the first occurrence, -1 when absent, when the marker is null or longer
     // than the text; a null text finds nothing.
     std::int64_t find(ByteView marker) const;
-    bool startsWith(ByteView marker) const { return find(marker) == 0; }
+    // The same answer as find(marker) == 0, without searching the rest of a long text.
+    bool startsWith(ByteView marker) const;
     bool contains(ByteView marker) const { return find(marker) >= 0; }
     // Bytes before the first occurrence; null when absent.
     ByteView before(ByteView marker) const;

@@ -91,6 +91,9 @@ int StreamReceiver::receive(const char* data, int length)
         { "<presence", "</presence>", &StreamReceiver::readPresence },
     };
     const ByteView whole(data, static_cast<std::size_t>(length));
+    // Both markers are looked for in the whole rest at every step that is not a stanza; a
+    // run of short signals would otherwise rescan a long rest once per signal.
+    ForwardSearch streamHeaders(whole, "<stream:stream");
     ForwardSearch conflicts(whole, "<conflict");
     // The working text is always a tail of the whole text; `pos` is where it starts, and a
     // position past the end stands for the null text (everything dropped).
@@ -120,7 +123,7 @@ int StreamReceiver::receive(const char* data, int length)
         if (stepped) {
             continue;
         }
-        if (text.contains("<stream:stream")) {
+        if (streamHeaders.from(pos) >= 0) {
             ByteView working = text;
             const auto conflictAt = conflicts.from(pos);
             if (conflictAt >= 0) {

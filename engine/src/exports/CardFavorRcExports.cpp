@@ -29,12 +29,11 @@ void Qelu_User_GetQeluUserVcard(const char* userName)
 }
 
 void Qelu_User_SetQeluUserVcard(const char* homeadr, const char* age, const char* astro, const char* birthday,
-                                const char* city, const char* email, const char* family, const char* fax,
-                                const char* graduate, const char* given, const char* hometel, const char* job,
-                                const char* jobtitle, const char* memo, const char* nick, const char* orgname,
-                                const char* pcode, const char* phone, const char* photo, const char* sex,
-                                const char* webpage, const char* workadr, const char* workemail,
-                                const char* workpcode, const char* worktel, int photoLength)
+    const char* city, const char* email, const char* family, const char* fax, const char* graduate,
+    const char* given, const char* hometel, const char* job, const char* jobtitle, const char* memo,
+    const char* nick, const char* orgname, const char* pcode, const char* phone, const char* photo,
+    const char* sex, const char* webpage, const char* workadr, const char* workemail, const char* workpcode,
+    const char* worktel, int photoLength)
 {
     KeyValueTable request;
     request.put("namespace", "vcard-temp");
@@ -42,26 +41,67 @@ void Qelu_User_SetQeluUserVcard(const char* homeadr, const char* age, const char
     request.put("vcard type", "all");
     // Each argument is stored under the number of its element in the card.
     const std::pair<const char*, const char*> fields[] = {
-        { "16", homeadr }, { "2", age }, { "4", astro }, { "15", birthday }, { "5", city }, { "14", email },
-        { "11", family }, { "22", fax }, { "8", graduate }, { "10", given }, { "13", hometel }, { "6", job },
-        { "23", jobtitle }, { "9", memo }, { "1", nick }, { "18", orgname }, { "17", pcode }, { "12", phone },
-        { "3", sex }, { "7", webpage }, { "19", workadr }, { "24", workemail }, { "20", workpcode },
+        { "16", homeadr },
+        { "2", age },
+        { "4", astro },
+        { "15", birthday },
+        { "5", city },
+        { "14", email },
+        { "11", family },
+        { "22", fax },
+        { "8", graduate },
+        { "10", given },
+        { "13", hometel },
+        { "6", job },
+        { "23", jobtitle },
+        { "9", memo },
+        { "1", nick },
+        { "18", orgname },
+        { "17", pcode },
+        { "12", phone },
+        { "3", sex },
+        { "7", webpage },
+        { "19", workadr },
+        { "24", workemail },
+        { "20", workpcode },
         { "21", worktel },
     };
     for (const auto& [key, value] : fields) {
         request.put(key, ByteView(value));
     }
-    request.put("25", EngineString::fromBytes(photo ? photo : "", photoLength > 0 ? photoLength : 0));
+    // No picture pointer means no picture, whatever length comes with it.
+    request.put("25", EngineString::fromBytes(photo, photoLength > 0 ? photoLength : 0));
     sendIq(request, "SetQeluUserVcard");
 }
 
-void Qelu_Favor_GetFavoritesContent(void) { sendFavorites("get", "get", "qelupc", nullptr); }
-void Qelu_Favor_BackUpFavoritesContent(const char* data) { sendFavorites("set", "set", "import", data); }
-void Qelu_Favor_MergeFavoritesContent(const char* data) { sendFavorites("set", "set", "merge", data); }
-void Qelu_Favor_AddFavoritesContent(const char* data) { sendFavorites("set", "set", "additem", data); }
-void Qelu_Favor_AddFavoritesGroup(const char* data) { sendFavorites("set", "set", "addfolder", data); }
-void Qelu_Favor_DeleteFavoritesItem(const char* data) { sendFavorites("set", "set", "deleteitem", data); }
-void Qelu_Favor_DeleteFavoritesGroup(const char* data) { sendFavorites("set", "set", "deletefolder", data); }
+void Qelu_Favor_GetFavoritesContent(void)
+{
+    sendFavorites("get", "get", "qelupc", nullptr);
+}
+void Qelu_Favor_BackUpFavoritesContent(const char* data)
+{
+    sendFavorites("set", "set", "import", data);
+}
+void Qelu_Favor_MergeFavoritesContent(const char* data)
+{
+    sendFavorites("set", "set", "merge", data);
+}
+void Qelu_Favor_AddFavoritesContent(const char* data)
+{
+    sendFavorites("set", "set", "additem", data);
+}
+void Qelu_Favor_AddFavoritesGroup(const char* data)
+{
+    sendFavorites("set", "set", "addfolder", data);
+}
+void Qelu_Favor_DeleteFavoritesItem(const char* data)
+{
+    sendFavorites("set", "set", "deleteitem", data);
+}
+void Qelu_Favor_DeleteFavoritesGroup(const char* data)
+{
+    sendFavorites("set", "set", "deletefolder", data);
+}
 
 void Qelu_RC_Command(const char* to, const char* deviceType, const char* deviceId, const char* data)
 {

@@ -16,7 +16,8 @@ KeyValueTable contactRequest(const char* type, const char* method)
     return request;
 }
 
-void sendCall(const char* type, const char* method, std::initializer_list<ByteView> parameters, const char* event)
+void sendCall(
+    const char* type, const char* method, std::initializer_list<ByteView> parameters, const char* event)
 {
     KeyValueTable request = contactRequest(type, method);
     request.put("paranum", EngineString::fromInt(static_cast<int>(parameters.size())));
@@ -48,13 +49,13 @@ void sendContact(const char* method, const char* const* fields, const char* even
     sendIq(request, event);
 }
 
-#define QELU_CONTACT_FIELD_ARRAY                                                                                  \
-    {                                                                                                             \
-        f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15, f16, f17, f18, f19, f20, f21, f22, f23, \
-            f24, f25, f26, f27, f28, f29, f30, f31, f32, f33, f34, f35, f36, f37, f38, f39, f40, f41, f42, f43,   \
-            f44, f45, f46, f47, f48, f49, f50, f51, f52, f53, f54, f55, f56, f57, f58, f59, f60, f61, f62, f63,   \
-            f64, f65, f66, f67, f68, f69, f70, f71, f72, f73, f74, f75, f76, f77, f78, f79, f80, f81, f82, f83,   \
-            f84, f85, f86, f87, f88, f89, f90, f91, f92, f93, f94                                                 \
+#define QELU_CONTACT_FIELD_ARRAY                                                                             \
+    {                                                                                                        \
+        f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15, f16, f17, f18, f19, f20, f21, f22, \
+            f23, f24, f25, f26, f27, f28, f29, f30, f31, f32, f33, f34, f35, f36, f37, f38, f39, f40, f41,   \
+            f42, f43, f44, f45, f46, f47, f48, f49, f50, f51, f52, f53, f54, f55, f56, f57, f58, f59, f60,   \
+            f61, f62, f63, f64, f65, f66, f67, f68, f69, f70, f71, f72, f73, f74, f75, f76, f77, f78, f79,   \
+            f80, f81, f82, f83, f84, f85, f86, f87, f88, f89, f90, f91, f92, f93, f94                        \
     }
 } // namespace
 
@@ -104,8 +105,10 @@ void Qelu_Contact_DeleteContacts(const char* list)
 
 void Qelu_Contact_SetContactPhoto(const char* contactId, const char* data, int length)
 {
-    // The picture is the one binary parameter: taken with its length, any byte values.
-    const EngineString picture = EngineString::fromBytes(data ? data : "", length > 0 ? length : 0);
+    // The picture is the one binary parameter: taken with its length, any byte values. No
+    // data, or no length, is sent as an empty picture.
+    const EngineString picture
+        = data && length > 0 ? EngineString::fromBytes(data, length) : EngineString("");
     sendCall("set", "setContactPhoto", { ByteView(contactId), picture.view() }, "setContactPhoto");
 }
 

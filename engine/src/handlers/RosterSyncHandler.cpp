@@ -19,17 +19,20 @@ void RosterSyncHandler::onQuery(ByteView, ByteView, ByteView id, int, ByteView c
     const ByteView list = content.trimBoth();
     TailSearch opens(list, "<item ");
     TailSearch closes(list, "</item>");
+    // The item ends at the first "</item>" after its start tag, which need not be the first
+    // one of the rest: stray end tags before it are dropped one per event while the same
+    // start tag is read again, so that search keeps its own place.
+    TailSearch itemEnds(list, "</item>");
     // Only closed items are read; text without items still gives one event of nulls.
     for (ByteView rest = list; rest.length() > 0;) {
         ByteView item;
-        const auto open = opens.in(rest);
-        const auto close = closes.in(rest);
-        if (open >= 0 && close >= open + 6) {
-            item = rest.dropFront(open + 6).keepFront(close - open - 6);
-        } else if (open >= 0 && close >= 0) {
-            // The first "</item>" lies before the first "<item ": look for one after it.
-            item = rest.between("<item ", "</item>");
+        if (const auto open = opens.in(rest); open >= 0) {
+            const ByteView afterOpen = rest.dropFront(open + 6);
+            if (const auto end = itemEnds.in(afterOpen); end >= 0) {
+                item = afterOpen.keepFront(end);
+            }
         }
+        const auto close = closes.in(rest);
         rest = close >= 0 ? rest.dropFront(close + 7) : ByteView();
         KeyValueTable table;
         table.put("SessionID", item.attribute("jid"));
