@@ -102,7 +102,7 @@ void TSocketThread::Execute()
         return;
     }
 
-    QByteArray leftover;
+    QByteArray leftover = std::move(m_pending);
     if (link.connectPending) {
         switch (awaitConnectReply(leftover)) {
         case Handshake::Established:
@@ -153,8 +153,7 @@ bool TSocketThread::readHandshakeReply(
             TLog::log(QStringLiteral("Proxy handshake timed out"), 2);
             return false;
         }
-        // One byte at a time would be exact; the replies are short and nothing follows them
-        // before we speak, so reading what is there is safe.
+        // Reads what is there; callers keep whatever follows the reply they wait for.
         const TcpClient::Read result = m_link->client->readSome(reply, 512, remaining);
         if (result == TcpClient::Read::TimedOut) {
             continue;
@@ -177,13 +176,16 @@ bool TSocketThread::socks5Handshake(QString& errorText)
         return false;
     };
 
+    // Bytes read but not yet used: a reply may arrive together with the next one, and
+    // whatever follows the last reply already belongs to the service.
+    QByteArray& buffer = m_pending;
+    buffer.clear();
     if (!client.writeAll(Socks5::greeting(withAuth))) {
         return fail(QStringLiteral("write failed"));
     }
-    QByteArray reply;
     unsigned char method = 0;
     Socks5::Step step = Socks5::Step::Incomplete;
-    if (!readHandshakeReply(reply, [&](const QByteArray& r) {
+    if (!readHandshakeReply(buffer, [&](const QByteArray& r) {
             return (step = Socks5::readMethodReply(r, method)) != Socks5::Step::Incomplete;
         })) {
         return fail(QStringLiteral("no method reply"));
@@ -191,14 +193,14 @@ bool TSocketThread::socks5Handshake(QString& errorText)
     if (step != Socks5::Step::Ok || method != (withAuth ? Socks5::kUserPassword : Socks5::kNoAuth)) {
         return fail(QStringLiteral("no acceptable method"));
     }
+    buffer.remove(0, 2);
     if (withAuth) {
         const QByteArray request
             = Socks5::authRequest(settings.proxyUserName.toUtf8(), settings.proxyPassword.toUtf8());
         if (request.isEmpty() || !client.writeAll(request)) {
             return fail(QStringLiteral("cannot send credentials"));
         }
-        reply.clear();
-        if (!readHandshakeReply(reply, [&](const QByteArray& r) {
+        if (!readHandshakeReply(buffer, [&](const QByteArray& r) {
                 return (step = Socks5::readAuthReply(r)) != Socks5::Step::Incomplete;
             })) {
             return fail(QStringLiteral("no authentication reply"));
@@ -206,23 +208,24 @@ bool TSocketThread::socks5Handshake(QString& errorText)
         if (step != Socks5::Step::Ok) {
             return fail(QStringLiteral("authentication refused"));
         }
+        buffer.remove(0, 2);
     }
     const QByteArray request
         = Socks5::connectRequest(link.serviceHost, static_cast<std::uint16_t>(link.servicePort));
     if (request.isEmpty() || !client.writeAll(request)) {
         return fail(QStringLiteral("cannot send the connect request"));
     }
-    reply.clear();
     qsizetype length = 0;
     unsigned char code = 0;
-    if (!readHandshakeReply(reply, [&](const QByteArray& r) {
+    if (!readHandshakeReply(buffer, [&](const QByteArray& r) {
             return (step = Socks5::readConnectReply(r, length, code)) != Socks5::Step::Incomplete;
         })) {
         return fail(QStringLiteral("no connect reply"));
     }
-    if (step != Socks5::Step::Ok || reply.size() != length) {
+    if (step != Socks5::Step::Ok) {
         return fail(QStringLiteral("connect refused, reply code ") + QString::number(code));
     }
+    buffer.remove(0, length);
     return true;
 }
 

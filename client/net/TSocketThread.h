@@ -63,4 +63,5 @@ private:
 
     std::shared_ptr<SocketLink> m_link;
     TSocketBase* m_owner; // dereferenced only on the UI thread while the link is not cancelled
+    QByteArray m_pending; // read during the SOCKS5 handshake, past its last reply
 };

@@ -47,13 +47,16 @@ TEST(EngineLibraryTest, MissingExportsAreNamedAndNothingIsResolved)
 
 TEST(TQeluInterfaceTest, RegistersTheObserversInTableOrderThenErrorThenSend)
 {
+    QLibrary recorder(QStringLiteral(QELU_RECORDING_ENGINE));
+    const auto reset = reinterpret_cast<void (*)()>(recorder.resolve("RecordingEngine_Reset"));
+    const auto calls = reinterpret_cast<const char* (*)()>(recorder.resolve("RecordingEngine_Calls"));
+    ASSERT_NE(reset, nullptr);
+    ASSERT_NE(calls, nullptr);
+    reset();
     TQeluInterface::setLibraryPath(QStringLiteral(QELU_RECORDING_ENGINE));
     TQeluInterface* binding = TQeluInterface::instance();
     TQeluInterface::setLibraryPath(QString());
     ASSERT_TRUE(binding->isLoaded()) << binding->loadError().toStdString();
-    QLibrary recorder(QStringLiteral(QELU_RECORDING_ENGINE));
-    const auto calls = reinterpret_cast<const char* (*)()>(recorder.resolve("RecordingEngine_Calls"));
-    ASSERT_NE(calls, nullptr);
     EXPECT_EQ(QString::fromLatin1(calls()),
         QStringLiteral(
             "Compressed,ServerList,IMPresence,IMMessage,IMVersionUpdate,GetFavoritesContent,"

@@ -10,6 +10,11 @@ namespace {
 std::string g_calls;
 } // namespace
 
+extern "C" QELU_EXPORT void RecordingEngine_Reset()
+{
+    g_calls.clear();
+}
+
 extern "C" QELU_EXPORT const char* RecordingEngine_Calls()
 {
     return g_calls.c_str();

@@ -167,6 +167,18 @@ public:
             return request.endsWith("\r\n\r\n");
         });
     }
+    bool waitForBytes(QByteArray& received, qsizetype count)
+    {
+        return waitUntil([&] {
+            if (!m_client && m_server.hasPendingConnections()) {
+                m_client = m_server.nextPendingConnection();
+            }
+            if (m_client) {
+                received += m_client->readAll();
+            }
+            return received.size() >= count;
+        });
+    }
     void reply(const QByteArray& bytes)
     {
         m_client->write(bytes);
@@ -246,6 +258,45 @@ INSTANTIATE_TEST_SUITE_P(TSocketProxyTest, FakeProxyRows,
         FakeReplyRow { "Garbage", "\x80\x00garbage", true, "Proxy refused" },
         FakeReplyRow { "Nothing", nullptr, false, "Proxy handshake timed out" }),
     [](const testing::TestParamInfo<FakeReplyRow>& info) { return info.param.name; });
+
+struct FakeSocksRow {
+    const char* name;
+    QByteArray reply; // empty: say nothing
+    const char* logged;
+};
+
+class FakeSocksRows : public TSocketProxyTest, public testing::WithParamInterface<FakeSocksRow> { };
+
+TEST_P(FakeSocksRows, FailsTheConnectAsAProxyFailure)
+{
+    const FakeSocksRow& row = GetParam();
+    TestLogRoot log;
+    FakeProxy proxy;
+    RecordingSocket socket;
+    ConnectionSettings settings = proxySettings(ConnectionSettings::Socks5Proxy, proxy.port());
+    settings.proxyHandshakeTimeoutMs = 300;
+    socket.Connect(QStringLiteral("127.0.0.1"), 5222, settings);
+    QByteArray greeting;
+    ASSERT_TRUE(proxy.waitForBytes(greeting, 3));
+    EXPECT_EQ(greeting, QByteArray("\x05\x01\x00", 3));
+    if (!row.reply.isEmpty()) {
+        proxy.reply(row.reply);
+    }
+    ASSERT_TRUE(waitUntil([&] { return socket.resets == 1; }));
+    EXPECT_EQ(socket.proxyFailures, QList<bool> { false });
+    EXPECT_TRUE(socket.states.isEmpty());
+    EXPECT_FALSE(socket.isConnected());
+    EXPECT_TRUE(proxy.clientGone());
+    EXPECT_TRUE(log.logText().contains(QLatin1String(row.logged))) << log.logText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(TSocketProxyTest, FakeSocksRows,
+    testing::Values(FakeSocksRow { "Garbage", "HTTP/1.1 400 Bad Request\r\n\r\n", "no acceptable method" },
+        FakeSocksRow { "NoMethodAccepted", QByteArray("\x05\xff", 2), "no acceptable method" },
+        FakeSocksRow { "ConnectRefused", QByteArray("\x05\x00\x05\x05\x00\x01\x00\x00\x00\x00\x00\x00", 12),
+            "connect refused, reply code 5" },
+        FakeSocksRow { "Nothing", QByteArray(), "Proxy handshake timed out" }),
+    [](const testing::TestParamInfo<FakeSocksRow>& info) { return info.param.name; });
 
 TEST_F(TSocketProxyTest, UnreachableProxyIsReportedOncePerLoginAttempt)
 {
