@@ -143,9 +143,9 @@ ItemFile::Status ItemFile::writeUnlocked(const QString& path, const RecItems& re
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         return Status::Failed;
     }
-    // In pieces of about 64 KB: few system calls, and not one more copy of the whole file
-    // per fetch worker.
-    constexpr qsizetype kPiece = 64 * 1024;
+    // In pieces of about 256 KB: one or two system calls for most files, and not one more
+    // copy of the whole file per fetch worker.
+    constexpr qsizetype kPiece = 256 * 1024;
     bool written = true;
     QByteArray piece;
     piece.reserve(kPiece + 4096);
@@ -211,12 +211,14 @@ ItemFile::MergeResult ItemFile::update(const QString& path, const NewRecords& ne
     ItemFileLock lock(path);
     MergeResult result;
     QFile file(path);
-    const bool missing = !file.exists();
+    bool missing = false;
     QByteArray bytes;
-    if (!missing) {
-        if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (file.exists()) {
             return result;
         }
+        missing = true;
+    } else {
         // The marker first: when 300 new records come, the stored ones are not needed.
         while (!file.atEnd() && bytes.count('\n') < 2) {
             bytes.append(file.read(4096));
