@@ -96,7 +96,9 @@ FeedCharset::Prepared FeedCharset::prepare(QByteArray body)
     if (declared == "BIG5") {
         prepared.xml = Big5ToGb2312::convert(body);
         prepared.encoding = TextEncoding::CodePage;
-    } else if (declared.isEmpty()) {
+    } else if (declared.isEmpty() || declared.startsWith("UTF-16") || declared.startsWith("UTF-32")) {
+        // A UTF-16 or UTF-32 document would have shown itself above; bytes that only claim
+        // to be one are read like an undeclared feed.
         prepared.encoding = QUtf8StringView(body).isValidUtf8() ? TextEncoding::Utf8 : TextEncoding::CodePage;
         prepared.xml = std::move(body);
     } else if (declared == "GB2312" || declared == "GBK" || declared == "GB18030") {

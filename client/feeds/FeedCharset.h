@@ -14,7 +14,8 @@ namespace feeds {
 //   any other the system knows (ISO-8859-1, windows-1252, EUC-KR, "utf8", ...)
 //                            decoded from it, then read as UTF-8
 //   unknown                  kept as they are
-// A byte-order mark wins over the declaration. Code-page text holding character references
+// A byte-order mark (or the zero bytes of UTF-16/32) wins over the declaration; a UTF-16 or
+// UTF-32 declaration on 8-bit bytes is treated as none. Code-page text holding character references
 // ("&#20013;") is read through UTF-8 too, since the reader writes references as UTF-8.
 class FeedCharset {
 public:

@@ -65,6 +65,9 @@ INSTANTIATE_TEST_SUITE_P(FeedCharsetTest, FeedEncodingTest,
         EncodingRow { "Latin1Converted", "ISO-8859-1", "caf\xE9", "caf\xA8\xA6" },
         EncodingRow { "Windows1252Converted", "windows-1252", "\x80", "\xA2\xE3" },
         EncodingRow { "UnknownEncodingKept", "x-unheard-of", kGbk, kGbk },
+        // Declared UTF-16 but written in 8-bit bytes: read as an undeclared feed.
+        EncodingRow { "Utf16ClaimOnUtf8Bytes", "UTF-16", kUtf8, kGbk },
+        EncodingRow { "Utf16ClaimOnGbkBytes", "utf-16", kGbk, kGbk },
         // A character reference in a GBK document must come out as GBK, not UTF-8.
         EncodingRow { "ReferenceInGbkDocument", "GB2312", kGbk + "&#22269;", kGbk + "\xB9\xFA" },
         EncodingRow { "ReferenceInUtf8Document", "UTF-8", "&#20013;", "\xD6\xD0" }),
