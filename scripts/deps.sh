@@ -9,7 +9,7 @@ qelu_packages=(
   libsodium-dev
   tinyproxy dante-server
   libcurl4-openssl-dev libpugixml-dev libicu-dev libopencc-dev opencc newsboat
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-httpserver-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-httpserver-dev qt6-websockets-dev libgl-dev
   fonts-noto-cjk
   qtkeychain-qt6-dev
 )
