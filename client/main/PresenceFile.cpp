@@ -1,0 +1,86 @@
+#include "main/PresenceFile.h"
+
+#include "main/IniFile.h"
+
+namespace {
+
+constexpr QByteArrayView Section("presence");
+
+} // namespace
+
+PresenceFile::PresenceFile(QString path)
+    : m_path(std::move(path))
+{
+}
+
+bool PresenceFile::isKnownShow(const QString& show)
+{
+    static const QStringList known { QStringLiteral("online"), QStringLiteral("away"), QStringLiteral("dnd"),
+        QStringLiteral("xa") };
+    return known.contains(show);
+}
+
+PresenceFile::Presence PresenceFile::read(QStringList* problems) const
+{
+    Presence presence;
+    IniFile ini;
+    QString error;
+    if (!ini.load(m_path, &error)) {
+        if (problems) {
+            problems->append(error);
+        }
+        return presence;
+    }
+    if (problems) {
+        for (const QString& line : ini.problems()) {
+            problems->append(QStringLiteral("presence.ini: ") + line);
+        }
+    }
+    presence.status = ini.value(Section, "status");
+    const QString show = ini.value(Section, "show", presence.show);
+    if (isKnownShow(show)) {
+        presence.show = show;
+    } else if (problems) {
+        problems->append(QStringLiteral("presence.ini: show \"%1\" 无效, 按在线处理").arg(show));
+    }
+    return presence;
+}
+
+bool PresenceFile::ensureShow(QString* error) const
+{
+    IniFile ini;
+    if (!ini.load(m_path, error)) {
+        return false;
+    }
+    if (ini.contains(Section, "show")) {
+        return true;
+    }
+    ini.setRawValue(Section, "show", "online");
+    return ini.save(m_path, false, error);
+}
+
+bool PresenceFile::writeStatus(const QString& status, QString* error) const
+{
+    IniFile ini;
+    if (!ini.load(m_path, error)) {
+        return false;
+    }
+    ini.setValue(Section, "status", status);
+    return ini.save(m_path, false, error);
+}
+
+bool PresenceFile::writeShow(const QString& show, QString* error) const
+{
+    if (!isKnownShow(show)) {
+        if (error) {
+            *error = QStringLiteral("未知的状态 %1").arg(show);
+        }
+        return false;
+    }
+    IniFile ini;
+    if (!ini.load(m_path, error)) {
+        return false;
+    }
+    ini.setValue(Section, "show", show);
+    return ini.save(m_path, false, error);
+}
