@@ -1,0 +1,178 @@
+#include "main/SignInFlow.h"
+
+#include "main/InputChecks.h"
+#include "main/PresenceFile.h"
+#include "main/Prompter.h"
+#include "main/UserFolders.h"
+#include "net/ConnectionSettings.h"
+#include "net/TLog.h"
+#include "net/TQeluInterface.h"
+
+namespace {
+
+const QString Caption = QStringLiteral("QeLu");
+const QStringList LoginModes { QStringLiteral("用户名"), QStringLiteral("手机号"),
+    QStringLiteral("电邮地址") };
+
+} // namespace
+
+SignInFlow::SignInFlow(TQeluInterface& binding, LastLoginFile& accounts, QObject* parent)
+    : QObject(parent)
+    , m_binding(binding)
+    , m_accounts(accounts)
+{
+}
+
+SignInFlow::~SignInFlow()
+{
+    for (const auto& connection : m_connections) {
+        disconnect(connection);
+    }
+}
+
+void SignInFlow::attach()
+{
+    m_binding.OnIMStreamBegin = [this] { onStreamBegin(); };
+    m_binding.OnCompressed = [this] { m_binding.openStream(); };
+    m_binding.OnIMAuthSet = [this](const QString& name) { onAuthSet(name); };
+    m_notice = m_binding.OnError;
+    m_binding.OnError = [this](int code, const QString& text) {
+        if (m_notice) {
+            m_notice(code, text);
+        }
+        if (code == 2 && m_stage != Stage::Idle && m_stage != Stage::SignedIn) {
+            fail(code, text);
+        }
+    };
+    m_connections.append(connect(&m_binding, &TSocketBase::loginControlsReset, this, [this] {
+        if (m_stage != Stage::SignedIn) {
+            fail(0, QString());
+        }
+    }));
+    m_connections.append(connect(&m_binding, &TSocketBase::disconnected, this, [this] {
+        // Disconnect() inside start() also lands here, before the new connect.
+        if (m_stage == Stage::StreamOpen || m_stage == Stage::LoginSent) {
+            fail(0, QStringLiteral("与服务器的连接已断开"));
+        }
+    }));
+}
+
+SignInFlow::Refusal SignInFlow::start(const Request& typed)
+{
+    Request request = typed;
+    request.userName = request.userName.left(MaxInputLength);
+    request.password = request.password.left(MaxInputLength);
+    m_request = request;
+
+    if (request.userName.isEmpty()) {
+        Prompter::instance().message(Caption,
+            LoginModes.value(request.loginMode, LoginModes[0]) + QStringLiteral("不能为空"),
+            Prompter::Icon::Warning);
+        return Refusal::EmptyUserName;
+    }
+    request.userName = request.userName.trimmed();
+    const QString asciiName = InputChecks::checkAscii(request.userName);
+    if (InputChecks::rejected()) {
+        m_request.userName.clear();
+        m_request.password.clear();
+        return Refusal::NonAsciiUserName;
+    }
+    request.userName = asciiName;
+    if (request.password.isEmpty()) {
+        m_request.userName = request.userName;
+        Prompter::instance().message(Caption, QStringLiteral("请输入密码!"), Prompter::Icon::Warning);
+        return Refusal::EmptyPassword;
+    }
+    const QString asciiPassword = InputChecks::checkAscii(request.password);
+    if (InputChecks::rejected()) {
+        m_request.userName = request.userName;
+        m_request.password = asciiPassword;
+        return Refusal::NonAsciiPassword;
+    }
+    m_request = request;
+    m_warnings.clear();
+
+    ConnectionSettings& settings = ConnectionSettings::current();
+    settings.proxyFailureReported = false;
+    setStage(Stage::Connecting, 0);
+    m_binding.Disconnect();
+    m_binding.Connect(settings.serverHost, settings.serverPort);
+    setStage(Stage::Connecting, 20);
+    emit panelEnabledChanged(false);
+    return Refusal::None;
+}
+
+void SignInFlow::onStreamBegin()
+{
+    if (m_stage == Stage::Idle || m_stage == Stage::SignedIn) {
+        return;
+    }
+    if (!m_binding.isCompressed()) {
+        setStage(Stage::StreamOpen, 50);
+        m_binding.setDomain(ConnectionSettings::current().serverDomain);
+        m_binding.requestCompression();
+        return;
+    }
+    TLog::log(QStringLiteral("Log in"), 1);
+    setStage(Stage::LoginSent, 70);
+    m_binding.login(m_request.userName, m_request.password, QString(), QStringLiteral("QeluPC"));
+}
+
+void SignInFlow::onAuthSet(const QString& /*name*/)
+{
+    if (m_stage != Stage::LoginSent) {
+        return;
+    }
+    RLastLogin record;
+    record.key = m_request.userName;
+    record.userName = m_request.userName;
+    record.loginMode = m_request.loginMode;
+    record.rememberPassword = m_request.rememberPassword;
+    record.autoLogin = m_request.autoLogin;
+    record.password = m_request.password;
+    QString error;
+    if (!m_accounts.save(record, &error)) {
+        m_warnings.append(error);
+    }
+
+    m_currentUser = m_request.userName.toLower();
+    if (!UserFolders::setUp(m_currentUser)) {
+        m_warnings.append(
+            QStringLiteral("无法创建用户目录 %1").arg(UserFolders::forUser(m_currentUser).userFolder));
+    } else if (!PresenceFile(UserFolders::current().presenceFile).ensureShow(&error)) {
+        m_warnings.append(error);
+    }
+    setStage(Stage::SignedIn, 90);
+
+    m_binding.getCard(m_currentUser);
+    m_binding.getContacts(m_currentUser);
+    m_binding.feedGroups();
+    emit signedIn(m_currentUser);
+}
+
+void SignInFlow::reset()
+{
+    setStage(Stage::Idle, 0);
+    emit panelEnabledChanged(true);
+}
+
+void SignInFlow::setStage(Stage stage, int progress)
+{
+    const bool stageChanged = stage != m_stage;
+    const bool progressChanged = progress != m_progress;
+    m_stage = stage;
+    m_progress = progress;
+    if (stageChanged) {
+        emit this->stageChanged(stage);
+    }
+    if (progressChanged) {
+        emit this->progressChanged(progress);
+    }
+}
+
+void SignInFlow::fail(int code, const QString& text)
+{
+    setStage(Stage::Idle, 0);
+    emit panelEnabledChanged(true);
+    emit failed(code, text);
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The sign-in of the login panel as a plain class: the checks of the typed name and
+// password, the connect, the two stream openings (plain, then compressed), the login
+// request, and what follows a good answer (the account saved in LastLogin.dat, the user's
+// folders, presence.ini, the first requests). The login panel forwards its button to
+// start() and renders progressChanged(), panelEnabledChanged() and the refusals.
+//
+//   Idle --start--> Connecting (20) --stream--> StreamOpen (50) --compressed stream-->
+//   LoginSent (70) --IMAuthSet--> SignedIn (90)
+//
+// Back to Idle: error code 2 ("登陆认证失败"), a failed proxy connect or refused CONNECT,
+// or the connection ending before the sign-in finished. A failed direct connect stays in
+// Connecting: the server list is tried next (the session events own that).
+
+#include "main/LastLoginFile.h"
+
+#include <QObject>
+#include <QString>
+
+class TQeluInterface;
+
+class SignInFlow : public QObject {
+    Q_OBJECT
+public:
+    enum class Stage { Idle, Connecting, StreamOpen, LoginSent, SignedIn };
+    // Why start() sent nothing; the window puts the corrected texts back and focuses the box.
+    enum class Refusal { None, EmptyUserName, NonAsciiUserName, EmptyPassword, NonAsciiPassword };
+
+    struct Request {
+        QString userName;
+        QString password;
+        int loginMode = 0; // index into "用户名", "手机号", "电邮地址"
+        bool rememberPassword = false;
+        bool autoLogin = false;
+    };
+
+    static constexpr int MaxInputLength = 32; // the boxes' limit
+
+    SignInFlow(TQeluInterface& binding, LastLoginFile& accounts, QObject* parent = nullptr);
+    ~SignInFlow() override;
+
+    // Fills the binding's OnIMStreamBegin, OnCompressed and OnIMAuthSet slots and wraps its
+    // OnError slot (the notice operation still runs). Call after the notice operation is set.
+    void attach();
+
+    // btnLogInClick: checks the input (messages through the Prompter) and connects. The
+    // checked texts (trimmed, cut to the boxes' limit, cut before a non-ASCII character)
+    // are in request() afterwards.
+    Refusal start(const Request& request);
+
+    Stage stage() const { return m_stage; }
+    int progress() const { return m_progress; }
+    const Request& request() const { return m_request; }
+    // The signed-in user in lower case; empty before the first sign-in.
+    const QString& currentUser() const { return m_currentUser; }
+    // What went wrong after the sign-in succeeded (the account file or a folder could not
+    // be written): the session goes on, the window shows these.
+    const QStringList& warnings() const { return m_warnings; }
+
+    // Leaves the signed-in state without a message (logout, lost connection handled by the
+    // window).
+    void reset();
+
+signals:
+    void progressChanged(int progress);
+    void panelEnabledChanged(bool enabled);
+    void stageChanged(SignInFlow::Stage stage);
+    void signedIn(const QString& user);
+    // Back to Idle before the sign-in finished; code 2 for wrong credentials, 0 otherwise.
+    void failed(int code, const QString& text);
+
+private:
+    void setStage(Stage stage, int progress);
+    void fail(int code, const QString& text);
+    void onStreamBegin();
+    void onAuthSet(const QString& name);
+
+    TQeluInterface& m_binding;
+    LastLoginFile& m_accounts;
+    Stage m_stage = Stage::Idle;
+    int m_progress = 0;
+    Request m_request;
+    QString m_currentUser;
+    QStringList m_warnings;
+    std::function<void(int, const QString&)> m_notice;
+    QList<QMetaObject::Connection> m_connections;
+};

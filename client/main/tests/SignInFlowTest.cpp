@@ -1,0 +1,224 @@
+// The sign-in against a real qelu-service on 127.0.0.1, with the real engine library.
+
+#include "main/SignInFlow.h"
+#include "main/FileFieldSecretStore.h"
+#include "main/LastLoginFile.h"
+#include "main/PresenceFile.h"
+#include "main/ScriptedPrompter.h"
+#include "main/UserFolders.h"
+#include "net/ConnectionSettings.h"
+#include "net/TQeluInterface.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// A qelu-service with the demo account, in its own data folder and on its own port.
+class DemoService {
+public:
+    explicit DemoService(const QString& dataDir)
+        : m_port(freePort())
+    {
+        m_process.setProgram(QStringLiteral(QELU_SERVICE_PATH));
+        m_process.setArguments({ QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(m_port),
+            QStringLiteral("--data"), dataDir, QStringLiteral("--seed-demo") });
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start();
+        m_ready = m_process.waitForStarted(5000)
+            && waitFor(
+                [&] {
+                    m_output += m_process.readAll();
+                    return m_output.contains("listening") || m_process.state() == QProcess::NotRunning;
+                },
+                15000)
+            && m_process.state() == QProcess::Running;
+        const auto match
+            = QRegularExpression(QStringLiteral("password (\\S+)")).match(QString::fromUtf8(m_output));
+        m_password = match.captured(1);
+    }
+    ~DemoService()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool ready() const { return m_ready && !m_password.isEmpty(); }
+    quint16 port() const { return m_port; }
+    const QString& password() const { return m_password; }
+    const QByteArray& output() const { return m_output; }
+
+private:
+    quint16 m_port;
+    QProcess m_process;
+    QByteArray m_output;
+    QString m_password;
+    bool m_ready = false;
+};
+
+class SignInFlowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        m_oldHome = qgetenv("QELU_HOME");
+        qputenv("QELU_HOME", QFile::encodeName(m_home.path()));
+        m_service = std::make_unique<DemoService>(m_home.filePath(QStringLiteral("service")));
+        ASSERT_TRUE(m_service->ready()) << m_service->output().toStdString();
+
+        ConnectionSettings& settings = ConnectionSettings::current();
+        settings = ConnectionSettings();
+        settings.serverHost = QStringLiteral("127.0.0.1");
+        settings.serverPort = m_service->port();
+
+        m_binding = TQeluInterface::instance();
+        ASSERT_TRUE(m_binding && m_binding->isLoaded())
+            << (m_binding ? m_binding->loadError().toStdString() : "");
+        m_binding->OnError = [this](int code, const QString& text) { m_notices.append({ code, text }); };
+        m_accounts = std::make_unique<LastLoginFile>(m_home.path(), m_secrets);
+        m_flow = std::make_unique<SignInFlow>(*m_binding, *m_accounts);
+        m_flow->attach();
+        QObject::connect(m_flow.get(), &SignInFlow::progressChanged, [this](int p) { m_progress.append(p); });
+    }
+
+    void TearDown() override
+    {
+        if (m_binding) {
+            m_binding->Disconnect();
+            m_binding->waitForReaders(5000);
+        }
+        m_flow.reset();
+        TQeluInterface::destroyInstance();
+        m_service.reset();
+        if (m_oldHome.isNull()) {
+            qunsetenv("QELU_HOME");
+        } else {
+            qputenv("QELU_HOME", m_oldHome);
+        }
+    }
+
+    SignInFlow::Request demo(const QString& password) const
+    {
+        SignInFlow::Request request;
+        request.userName = QStringLiteral("demo");
+        request.password = password;
+        request.rememberPassword = true;
+        return request;
+    }
+
+    QTemporaryDir m_home;
+    QByteArray m_oldHome;
+    std::unique_ptr<DemoService> m_service;
+    TQeluInterface* m_binding = nullptr;
+    FileFieldSecretStore m_secrets;
+    std::unique_ptr<LastLoginFile> m_accounts;
+    std::unique_ptr<SignInFlow> m_flow;
+    ScriptedPrompter m_prompter;
+    QList<std::pair<int, QString>> m_notices;
+    QList<int> m_progress;
+};
+
+TEST_F(SignInFlowTest, SignsInAndRemembersTheAccount)
+{
+    ASSERT_EQ(m_flow->start(demo(m_service->password())), SignInFlow::Refusal::None);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return m_flow->stage() == SignInFlow::Stage::SignedIn
+                || m_flow->stage() == SignInFlow::Stage::Idle;
+        },
+        15000));
+    ASSERT_EQ(m_flow->stage(), SignInFlow::Stage::SignedIn) << m_service->output().toStdString();
+    EXPECT_EQ(m_progress, (QList<int> { 20, 50, 70, 90 }));
+    EXPECT_EQ(m_flow->currentUser(), QStringLiteral("demo"));
+    EXPECT_TRUE(m_flow->warnings().isEmpty()) << m_flow->warnings().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(m_notices.isEmpty());
+
+    const auto contents = m_accounts->read();
+    ASSERT_EQ(contents.records.size(), 2);
+    EXPECT_EQ(contents.latest->userName, QStringLiteral("demo"));
+    EXPECT_EQ(contents.latest->password, m_service->password().left(RLastLogin::PasswordCapacity));
+    EXPECT_TRUE(QDir(m_home.filePath(QStringLiteral("demo/MyOwn"))).exists());
+    EXPECT_EQ(PresenceFile(UserFolders::current().presenceFile).read().show, QStringLiteral("online"));
+}
+
+TEST_F(SignInFlowTest, WrongPasswordReEnablesThePanel)
+{
+    bool enabled = false;
+    QObject::connect(m_flow.get(), &SignInFlow::panelEnabledChanged, [&](bool on) { enabled = on; });
+    ASSERT_EQ(m_flow->start(demo(QStringLiteral("not-the-password"))), SignInFlow::Refusal::None);
+    EXPECT_FALSE(enabled);
+    ASSERT_TRUE(waitFor([&] { return !m_notices.isEmpty(); }, 15000)) << m_service->output().toStdString();
+    EXPECT_EQ(m_notices.first(), (std::pair<int, QString> { 2, QStringLiteral("登陆认证失败") }));
+    EXPECT_EQ(m_flow->stage(), SignInFlow::Stage::Idle);
+    EXPECT_EQ(m_flow->progress(), 0);
+    EXPECT_TRUE(enabled);
+    EXPECT_TRUE(m_accounts->read().records.isEmpty());
+}
+
+struct RefusalRow {
+    const char* name;
+    QString userName;
+    QString password;
+    SignInFlow::Refusal refusal;
+    QString message;
+    QString keptUserName;
+    QString keptPassword;
+};
+
+class SignInFlowRefusalTest : public SignInFlowTest, public testing::WithParamInterface<RefusalRow> { };
+
+TEST_P(SignInFlowRefusalTest, BadInputSendsNothing)
+{
+    const RefusalRow& row = GetParam();
+    SignInFlow::Request request;
+    request.userName = row.userName;
+    request.password = row.password;
+    EXPECT_EQ(m_flow->start(request), row.refusal);
+    EXPECT_EQ(m_prompter.texts(), QStringList { row.message });
+    EXPECT_EQ(m_flow->stage(), SignInFlow::Stage::Idle);
+    EXPECT_FALSE(m_binding->isConnected());
+    EXPECT_EQ(m_flow->request().userName, row.keptUserName);
+    EXPECT_EQ(m_flow->request().password, row.keptPassword);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SignInFlowRefusalTest,
+    testing::Values(RefusalRow { "EmptyUserName", {}, "pw", SignInFlow::Refusal::EmptyUserName,
+                        QStringLiteral("用户名不能为空"), {}, "pw" },
+        RefusalRow { "ChineseUserName", QStringLiteral("张三"), "pw", SignInFlow::Refusal::NonAsciiUserName,
+            QStringLiteral("不允许包含中文字符,请重新输入"), {}, {} },
+        RefusalRow { "EmptyPassword", " bob ", {}, SignInFlow::Refusal::EmptyPassword,
+            QStringLiteral("请输入密码!"), "bob", {} },
+        RefusalRow { "ChinesePassword", "bob", QStringLiteral("ab密码"),
+            SignInFlow::Refusal::NonAsciiPassword, QStringLiteral("不允许包含中文字符,请重新输入"), "bob",
+            "ab" }),
+    [](const testing::TestParamInfo<RefusalRow>& info) { return std::string(info.param.name); });
+
+} // namespace
