@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/stat.h>
 
 namespace {
@@ -17,6 +19,12 @@ struct ReadRow {
     QByteArray key;
     std::optional<QByteArray> value;
 };
+
+// Test names and failure messages show the row's name, not its bytes.
+void PrintTo(const ReadRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class IniFileReadTest : public testing::TestWithParam<ReadRow> { };
 
@@ -52,6 +60,12 @@ struct WriteRow {
     QByteArray value;
     QByteArray after;
 };
+
+// Test names and failure messages show the row's name, not its bytes.
+void PrintTo(const WriteRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class IniFileWriteTest : public testing::TestWithParam<WriteRow> { };
 

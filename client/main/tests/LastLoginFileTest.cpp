@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/stat.h>
 
 namespace {
@@ -88,6 +90,12 @@ struct CutRow {
     QString storedUserName;
     QString storedPassword;
 };
+
+// Test names and failure messages show the row's name, not its bytes.
+void PrintTo(const CutRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class RLastLoginCutTest : public testing::TestWithParam<CutRow> { };
 
@@ -228,6 +236,12 @@ struct DamageRow {
     // After signing in as C.
     QStringList afterSave;
 };
+
+// Test names and failure messages show the row's name, not its bytes.
+void PrintTo(const DamageRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class LastLoginDamageTest : public testing::TestWithParam<DamageRow> { };
 

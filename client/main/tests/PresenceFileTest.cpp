@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 void writeBytes(const QString& path, const QByteArray& bytes)
@@ -28,6 +30,12 @@ struct PresenceRow {
     QString show;
     int problems;
 };
+
+// Test names and failure messages show the row's name, not its bytes.
+void PrintTo(const PresenceRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class PresenceFileReadTest : public testing::TestWithParam<PresenceRow> { };
 

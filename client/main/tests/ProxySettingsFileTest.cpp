@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/stat.h>
 
 namespace {
@@ -34,6 +36,12 @@ struct ProxyReadRow {
     QString password;
     int problems;
 };
+
+// Test names and failure messages show the row's name, not its bytes.
+void PrintTo(const ProxyReadRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class ProxySettingsFileReadTest : public testing::TestWithParam<ProxyReadRow> { };
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 void writeBytes(const QString& path, const QByteArray& bytes)
@@ -23,6 +25,12 @@ struct ServiceRow {
     QString domain;
     int problems;
 };
+
+// Test names and failure messages show the row's name, not its bytes.
+void PrintTo(const ServiceRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class ServiceSettingsFileReadTest : public testing::TestWithParam<ServiceRow> { };
 

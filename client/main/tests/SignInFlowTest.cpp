@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 
 namespace {
@@ -72,6 +74,11 @@ public:
         m_process.waitForFinished(5000);
     }
     bool ready() const { return m_ready && !m_password.isEmpty(); }
+    void killHard()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
     quint16 port() const { return m_port; }
     const QString& password() const { return m_password; }
     const QByteArray& output() const { return m_output; }
@@ -183,6 +190,58 @@ TEST_F(SignInFlowTest, WrongPasswordReEnablesThePanel)
     EXPECT_TRUE(m_accounts->read().records.isEmpty());
 }
 
+struct LostRow {
+    const char* name;
+    SignInFlow::Stage killAt;
+};
+
+// Test names and failure messages show the row's name, not its bytes.
+void PrintTo(const LostRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class SignInFlowLostTest : public SignInFlowTest, public testing::WithParamInterface<LostRow> { };
+
+TEST_P(SignInFlowLostTest, ServiceGoneMidwayReturnsToTheIdlePanel)
+{
+    const LostRow& row = GetParam();
+    QList<std::pair<int, QString>> failures;
+    QObject::connect(m_flow.get(), &SignInFlow::failed, [&](int code, const QString& text) {
+        failures.append({ code, text });
+    });
+    QObject::connect(m_flow.get(), &SignInFlow::stageChanged, [&](SignInFlow::Stage stage) {
+        if (stage == row.killAt) {
+            m_service->killHard();
+        }
+    });
+    ASSERT_EQ(m_flow->start(demo(m_service->password())), SignInFlow::Refusal::None);
+    ASSERT_TRUE(waitFor([&] { return !failures.isEmpty(); }, 15000));
+    EXPECT_EQ(failures.first().first, 0);
+    EXPECT_EQ(failures.first().second, QStringLiteral("与服务器的连接已断开"));
+    EXPECT_EQ(m_flow->stage(), SignInFlow::Stage::Idle);
+    EXPECT_EQ(m_flow->progress(), 0);
+    EXPECT_TRUE(m_accounts->read().records.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SignInFlowLostTest,
+    testing::Values(LostRow { "AfterTheFirstStream", SignInFlow::Stage::StreamOpen },
+        LostRow { "AfterTheLoginWasSent", SignInFlow::Stage::LoginSent }),
+    [](const testing::TestParamInfo<LostRow>& info) { return std::string(info.param.name); });
+
+TEST_F(SignInFlowTest, SecondSignInOfTheSameAccountKeepsOneRecordAndTheCopy)
+{
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(m_flow->start(demo(m_service->password())), SignInFlow::Refusal::None);
+        ASSERT_TRUE(waitFor([&] { return m_flow->stage() == SignInFlow::Stage::SignedIn; }, 15000))
+            << "run " << run;
+        m_flow->reset();
+    }
+    const auto contents = m_accounts->read();
+    EXPECT_EQ(contents.records.size(), 2);
+    EXPECT_EQ(contents.offeredAccounts().size(), 1);
+}
+
 struct RefusalRow {
     const char* name;
     QString userName;
@@ -192,6 +251,12 @@ struct RefusalRow {
     QString keptUserName;
     QString keptPassword;
 };
+
+// Test names and failure messages show the row's name, not its bytes.
+void PrintTo(const RefusalRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class SignInFlowRefusalTest : public SignInFlowTest, public testing::WithParamInterface<RefusalRow> { };
 
