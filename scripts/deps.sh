@@ -11,7 +11,7 @@ qelu_packages=(
   libcurl4-openssl-dev libpugixml-dev libicu-dev libopencc-dev opencc newsboat
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-httpserver-dev qt6-websockets-dev libgl-dev
   fonts-noto-cjk
-  qtkeychain-qt6-dev
+  qtkeychain-qt6-dev gnome-keyring
 )
 
 qelu_install_deps() {

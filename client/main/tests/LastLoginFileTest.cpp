@@ -328,6 +328,9 @@ TEST(LastLoginFileTest, KeyringKeepsThePasswordOutOfTheFile)
 {
     KeychainSecretStore keyring(QStringLiteral("QeluTest-%1").arg(QCoreApplication::applicationPid()), 2000);
     if (!keyring.isReachable()) {
+        // with-keyring.sh starts a keyring for these tests: there, not reaching it is a fault.
+        ASSERT_FALSE(qEnvironmentVariableIsSet("QELU_EXPECT_KEYRING"))
+            << "the keyring started for this test does not answer";
         GTEST_SKIP() << "no Secret Service or KWallet answers on this session bus; "
                         "the keyring path is not tested here";
     }

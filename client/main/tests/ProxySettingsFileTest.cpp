@@ -1,6 +1,8 @@
 #include "main/ProxySettingsFile.h"
 #include "main/FileFieldSecretStore.h"
+#include "main/KeychainSecretStore.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -181,6 +183,31 @@ TEST(ProxySettingsFileTest, WritingKeepsTheRestOfTheFile)
     ASSERT_TRUE(proxy.saveNoProxy());
     EXPECT_EQ(fileBytes(proxy.path()),
         QByteArray("; kept\r\n[ProxyInformation]\r\nProxyType=0\r\nhttpProxyHost=old\r\nodd line\r\n"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProxySettingsFileTest, KeyringKeepsTheProxyPasswordOutOfTheFile)
+{
+    KeychainSecretStore keyring(QStringLiteral("QeluTest-%1").arg(QCoreApplication::applicationPid()), 2000);
+    if (!keyring.isReachable()) {
+        // with-keyring.sh starts a keyring for these tests: there, not reaching it is a fault.
+        ASSERT_FALSE(qEnvironmentVariableIsSet("QELU_EXPECT_KEYRING"))
+            << "the keyring started for this test does not answer";
+        GTEST_SKIP() << "no Secret Service or KWallet answers on this session bus; "
+                        "the keyring path is not tested here";
+    }
+    QTemporaryDir dir;
+    ProxySettingsFile proxy(dir.path(), keyring);
+    ASSERT_TRUE(proxy.saveProxy(2, { "s.example", "1080", true, "su", "sp" }));
+    EXPECT_TRUE(fileBytes(proxy.path()).contains("Socks5ProxyPassWord=\n"));
+    ConnectionSettings settings;
+    EXPECT_TRUE(proxy.readInto(settings).isEmpty());
+    EXPECT_EQ(settings.proxyPassword, QStringLiteral("sp"));
+    ASSERT_TRUE(proxy.saveProxy(2, { "s.example", "1080", true, "su", {} }));
+    EXPECT_FALSE(keyring.load(QStringLiteral("proxy.ini/Socks5ProxyPassWord")).has_value());
 }
 
 } // namespace
