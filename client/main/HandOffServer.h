@@ -1,0 +1,70 @@
+#pragma once
+// The client's side of the add-in hand-off, and the guard against a second running copy.
+//
+// The running client listens on a local socket of its user: "handoff" in the folder
+// $QELU_HOME/run when QELU_HOME is set, else $XDG_RUNTIME_DIR/qelu (/tmp/qelu-<uid> without
+// XDG_RUNTIME_DIR); the folder is made 0700, so only the user reaches it. "Qelu.lock" in
+// the same folder (QLockFile) marks the running copy: a second start finds it taken.
+//
+// Exchange (all integers 32-bit little-endian), as the add-in's two window messages were:
+//   add-in -> client, one record per message:
+//     kind   0 for the title, 1 for the address (other kinds change nothing)
+//     length text bytes + 1, at most 65536
+//     text   `length` bytes: the text in the 8-bit code page with its terminating zero byte
+//   client -> add-in, one answer per record, sent once the record is handled:
+//     -1  taken, no "ResultSession" reply (the first of the two records)
+//      0  "ResultSession" with 0: no sign-in has succeeded since start; nothing was kept
+//      1  "ResultSession" with 1: both texts arrived and the add-channel window opens
+// A record with a length of 0 or above the limit ends the connection.
+//
+// As the window did, the server counts records, not kinds: two records of the same kind
+// also complete a hand-off, with the other text as it was.
+
+#include <QByteArray>
+#include <QHash>
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalSocket;
+
+class HandOffServer : public QObject {
+    Q_OBJECT
+public:
+    enum class Start { Listening, AlreadyRunning, Failed };
+    static constexpr int MaxRecordLength = 65536;
+
+    explicit HandOffServer(QObject* parent = nullptr);
+    ~HandOffServer() override;
+
+    static QString socketFolder();
+    static QString socketPath();
+
+    // Takes the lock and listens. AlreadyRunning: another copy holds the lock (the caller
+    // hands its arguments over and ends).
+    Start listen(QString* error = nullptr);
+
+    // The logged-in flag: set when a sign-in succeeds; a return to the login panel does not
+    // clear it.
+    void setSignedIn(bool signedIn) { m_signedIn = signedIn; }
+
+signals:
+    // Both texts arrived: open the add-channel window with them.
+    void feedHandedOver(const QString& title, const QString& address);
+
+private:
+    void onNewConnection();
+    void onReadyRead(QLocalSocket* socket);
+    qint32 handleRecord(quint32 kind, const QByteArray& text);
+
+    QLocalServer m_server;
+    std::unique_ptr<QLockFile> m_lock;
+    QHash<QLocalSocket*, QByteArray> m_buffers;
+    bool m_signedIn = false;
+    QString m_title;
+    QString m_address;
+    int m_counter = 0;
+};
