@@ -7,8 +7,21 @@
 #include <QLocalSocket>
 #include <QtEndian>
 
+#include <cstring>
+
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+quint32 readLittleEndian32(const QByteArray& bytes, qsizetype offset)
+{
+    quint32 value = 0;
+    std::memcpy(&value, bytes.constData() + offset, sizeof value);
+    return qFromLittleEndian(value);
+}
+
+} // namespace
 
 HandOffServer::HandOffServer(QObject* parent)
     : QObject(parent)
@@ -109,8 +122,8 @@ void HandOffServer::onReadyRead(QLocalSocket* socket)
     QByteArray& buffer = it.value();
     buffer += socket->readAll();
     while (buffer.size() >= 8) {
-        const quint32 kind = qFromLittleEndian<quint32>(buffer.constData());
-        const quint32 length = qFromLittleEndian<quint32>(buffer.constData() + 4);
+        const quint32 kind = readLittleEndian32(buffer, 0);
+        const quint32 length = readLittleEndian32(buffer, 4);
         if (length == 0 || length > MaxRecordLength) {
             m_buffers.erase(it);
             socket->disconnectFromServer();

@@ -49,6 +49,7 @@ void SignInFlow::attach()
             fail(0, QString());
         }
     }));
+    m_connections.append(connect(&m_binding, &TSocketBase::nextServerWanted, this, &SignInFlow::nextServer));
     m_connections.append(connect(&m_binding, &TSocketBase::disconnected, this, [this] {
         // Disconnect() inside start() also lands here, before the new connect.
         if (m_stage == Stage::StreamOpen || m_stage == Stage::LoginSent) {
@@ -148,6 +149,25 @@ void SignInFlow::onAuthSet(const QString& /*name*/)
     m_binding.getContacts(m_currentUser);
     m_binding.feedGroups();
     emit signedIn(m_currentUser);
+}
+
+void SignInFlow::nextServer()
+{
+    ServerList& servers = m_binding.serverList();
+    if (servers.entries().isEmpty()) {
+        Prompter::instance().message(Caption, QStringLiteral("连接不上服务器"), Prompter::Icon::Warning);
+        return;
+    }
+    THostPair* next = servers.firstUntried();
+    if (!next) {
+        return;
+    }
+    next->untried = false;
+    ConnectionSettings::current().serverDomain = next->domain;
+    const QString host = next->host;
+    const int port = next->port;
+    m_binding.Disconnect();
+    m_binding.Connect(host, port);
 }
 
 void SignInFlow::reset()

@@ -9,8 +9,9 @@
 //   LoginSent (70) --IMAuthSet--> SignedIn (90)
 //
 // Back to Idle: error code 2 ("登陆认证失败"), a failed proxy connect or refused CONNECT,
-// or the connection ending before the sign-in finished. A failed direct connect stays in
-// Connecting: the server list is tried next (the session events own that).
+// or the connection ending before the sign-in finished. A failed direct connect (and a
+// server list from the service) moves to the first untried server of the binding's list;
+// with none left the panel stays disabled, and an empty list says "连接不上服务器".
 
 #include "main/LastLoginFile.h"
 
@@ -56,6 +57,10 @@ public:
     // What went wrong after the sign-in succeeded (the account file or a folder could not
     // be written): the session goes on, the window shows these.
     const QStringList& warnings() const { return m_warnings; }
+
+    // WM_NEXTSERVER: connects to the first untried server of the list (its domain becomes
+    // the service domain) and marks it tried; attach() connects it to nextServerWanted.
+    void nextServer();
 
     // Leaves the signed-in state without a message (logout, lost connection handled by the
     // window).

@@ -190,6 +190,46 @@ TEST_F(SignInFlowTest, WrongPasswordReEnablesThePanel)
     EXPECT_TRUE(m_accounts->read().records.isEmpty());
 }
 
+TEST_F(SignInFlowTest, ServiceDownTriesTheServerListAndSignsInThere)
+{
+    const quint16 live = m_service->port();
+    const quint16 dead = freePort();
+    ConnectionSettings::current().serverPort = dead;
+    m_binding->serverList().clear();
+    m_binding->serverList().seed(QStringLiteral("qelu.local"), QStringLiteral("127.0.0.1"), dead);
+    ASSERT_EQ(m_binding->serverList().merge(QStringLiteral("{qelu.local,127.0.0.1:%1}").arg(live)), 1);
+    ASSERT_EQ(m_flow->start(demo(m_service->password())), SignInFlow::Refusal::None);
+    ASSERT_TRUE(waitFor([&] { return m_flow->stage() == SignInFlow::Stage::SignedIn; }, 15000));
+    EXPECT_EQ(m_binding->serverList().firstUntried(), nullptr);
+    EXPECT_TRUE(m_prompter.texts().isEmpty());
+}
+
+TEST_F(SignInFlowTest, ServiceDownWithEveryServerTriedLeavesThePanelDisabled)
+{
+    const quint16 dead = freePort();
+    ConnectionSettings::current().serverPort = dead;
+    m_binding->serverList().clear();
+    m_binding->serverList().seed(QStringLiteral("qelu.local"), QStringLiteral("127.0.0.1"), dead);
+    bool nextWanted = false;
+    QObject::connect(m_binding, &TSocketBase::nextServerWanted, [&] { nextWanted = true; });
+    ASSERT_EQ(m_flow->start(demo(m_service->password())), SignInFlow::Refusal::None);
+    ASSERT_TRUE(waitFor([&] { return nextWanted; }, 15000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_flow->stage(), SignInFlow::Stage::Connecting);
+    EXPECT_TRUE(m_prompter.texts().isEmpty());
+}
+
+TEST_F(SignInFlowTest, EmptyServerListSaysItCannotConnect)
+{
+    ConnectionSettings::current().serverPort = freePort();
+    m_binding->serverList().clear();
+    bool nextWanted = false;
+    QObject::connect(m_binding, &TSocketBase::nextServerWanted, [&] { nextWanted = true; });
+    ASSERT_EQ(m_flow->start(demo(m_service->password())), SignInFlow::Refusal::None);
+    ASSERT_TRUE(waitFor([&] { return nextWanted; }, 15000));
+    EXPECT_EQ(m_prompter.texts(), QStringList { QStringLiteral("连接不上服务器") });
+}
+
 struct LostRow {
     const char* name;
     SignInFlow::Stage killAt;
