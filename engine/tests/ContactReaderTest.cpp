@@ -9,29 +9,17 @@
 
 namespace {
 
+using qelu::test::answerIq;
+using qelu::test::AnswerRow;
 using qelu::test::event;
 using qelu::test::nullEvent;
 using qelu::test::RecordedError;
 using qelu::test::RecordedEvent;
 using qelu::test::RecordingHost;
+using qelu::test::runAnswers;
 
 constexpr const char* kContact = "qelu:contact";
 constexpr const char* kUser = "jabber:iq:qelu:user";
-
-struct AnswerRow {
-    const char* name;
-    void (*request)(); // sends the request the answers belong to; nullptr: their id is not pending
-    const char* iqType;
-    std::vector<std::string> answers; // query contents, each in an iq of its own with the request's id
-    std::vector<RecordedEvent> events;
-    std::vector<RecordedError> errors;
-    int pendingAfter;
-};
-
-void PrintTo(const AnswerRow& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 void brief()
 {
@@ -64,32 +52,6 @@ void allPhotos()
 void userCard()
 {
     Qelu_User_GetQeluUserVcard("u");
-}
-
-std::string answerIq(const char* type, const std::string& id, const char* ns, const std::string& content)
-{
-    return std::string("<iq type=\"") + type + "\" id=\"" + id
-        + "\" from=\"qeluaddress.qelu.local\"><query xmlns=\"" + ns + "\">" + content + "</query></iq>";
-}
-
-// Sends the row's request, then feeds its answers in order.
-void runAnswers(const AnswerRow& row, const char* ns)
-{
-    RecordingHost& host = RecordingHost::install();
-    Qelu_SetServerDomain("qelu.local");
-    std::string id = "NotAnyPendingRequest";
-    if (row.request) {
-        row.request();
-        id = RecordingHost::idOf(host.onlySent());
-    }
-    host.clear();
-    for (const std::string& content : row.answers) {
-        const std::string iq = answerIq(row.iqType, id, ns, content);
-        EXPECT_EQ(host.receive(iq), static_cast<int>(iq.size()));
-    }
-    EXPECT_EQ(host.events, row.events);
-    EXPECT_EQ(host.errors, row.errors);
-    EXPECT_EQ(RecordingHost::pendingCount(), row.pendingAfter);
 }
 
 const std::string kPhotoBytes("\0\x01\xff", 3);

@@ -11,14 +11,51 @@
 namespace qelu::test {
 
 const std::vector<std::string> kAllEvents = {
-    "IMStreamBegin", "IMStreamEnd", "IMConflict", "Compressed", "IMIQ", "IMMessage", "IMVersionUpdate",
-    "IMPresence", "IMAuthGet", "IMAuthSet", "IMAutoRegister", "IMRegister", "IMRostersGet", "IMRosterSync",
-    "PushContactDeleted", "ContactAdd", "ContactUpdate", "PushUserUpdated", "AddRssInfo", "DeleteRss",
-    "DeleteType", "ServerList", "RCCommand", "connect", "ContactGetAllBrief", "ContactGetAllDetailed",
-    "ContactGetByID", "ContactDelete", "AddContacts", "DeleteContacts", "GetContactPhoto",
-    "GetAllContactPhoto", "setContactPhoto", "FindTypeList", "FindRssList", "AddType", "ModifyType",
-    "ModifyRss", "AddRecommendChannel", "GetRecommendGroup", "GetRecommendRssChannel", "GetQeluUserVcard",
-    "SetQeluUserVcard", "GetFavoritesContent", "SetFavoritesContent",
+    "IMStreamBegin",
+    "IMStreamEnd",
+    "IMConflict",
+    "Compressed",
+    "IMIQ",
+    "IMMessage",
+    "IMVersionUpdate",
+    "IMPresence",
+    "IMAuthGet",
+    "IMAuthSet",
+    "IMAutoRegister",
+    "IMRegister",
+    "IMRostersGet",
+    "IMRosterSync",
+    "PushContactDeleted",
+    "ContactAdd",
+    "ContactUpdate",
+    "PushUserUpdated",
+    "AddRssInfo",
+    "DeleteRss",
+    "DeleteType",
+    "ServerList",
+    "RCCommand",
+    "connect",
+    "ContactGetAllBrief",
+    "ContactGetAllDetailed",
+    "ContactGetByID",
+    "ContactDelete",
+    "AddContacts",
+    "DeleteContacts",
+    "GetContactPhoto",
+    "GetAllContactPhoto",
+    "setContactPhoto",
+    "FindTypeList",
+    "FindRssList",
+    "AddType",
+    "ModifyType",
+    "ModifyRss",
+    "AddRecommendChannel",
+    "GetRecommendGroup",
+    "GetRecommendRssChannel",
+    "GetQeluUserVcard",
+    "SetQeluUserVcard",
+    "GetFavoritesContent",
+    "SetFavoritesContent",
 };
 
 namespace {
@@ -34,7 +71,8 @@ void record(std::size_t index, KeyValueTable* table)
         for (const auto& pair : table->pairs()) {
             // Read each key through the export, as the client does, taking the length.
             char* text = nullptr;
-            const int n = Qelu_HashTable_Get(table, pair.key.isNull() ? nullptr : pair.key.bytes().c_str(), &text);
+            const int n
+                = Qelu_HashTable_Get(table, pair.key.isNull() ? nullptr : pair.key.bytes().c_str(), &text);
             Value value;
             if (!pair.value.isNull()) {
                 value = pair.value.bytes();
@@ -53,8 +91,7 @@ void record(std::size_t index, KeyValueTable* table)
     g_host->events.push_back(std::move(e));
 }
 
-template <std::size_t I>
-void observe(KeyValueTable* table)
+template <std::size_t I> void observe(KeyValueTable* table)
 {
     record(I, table);
 }
@@ -65,8 +102,14 @@ constexpr std::array<EventObserver, sizeof...(I)> makeObservers(std::index_seque
     return { &observe<I>... };
 }
 
-void onError(int source, int code) { g_host->errors.push_back({ source, code }); }
-void onSend(const char* data, int length) { g_host->sent.emplace_back(data, static_cast<std::size_t>(length)); }
+void onError(int source, int code)
+{
+    g_host->errors.push_back({ source, code });
+}
+void onSend(const char* data, int length)
+{
+    g_host->sent.emplace_back(data, static_cast<std::size_t>(length));
+}
 } // namespace
 
 RecordingHost& RecordingHost::install()
@@ -113,10 +156,49 @@ std::string RecordingHost::idOf(std::string_view stanza)
     return std::string(stanza.substr(start + 5, end - start - 5));
 }
 
-int RecordingHost::pendingCount() { return ProtocolEngine::instance().pendingRequests().count(); }
+int RecordingHost::pendingCount()
+{
+    return ProtocolEngine::instance().pendingRequests().count();
+}
 
-RecordedEvent event(std::string name, Pairs pairs) { return { std::move(name), std::move(pairs) }; }
-RecordedEvent nullEvent(std::string name) { return { std::move(name), std::nullopt }; }
+void PrintTo(const AnswerRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+std::string answerIq(const char* type, const std::string& id, const char* ns, const std::string& content)
+{
+    return std::string("<iq type=\"") + type + "\" id=\"" + id + "\"><query xmlns=\"" + ns + "\">" + content
+        + "</query></iq>";
+}
+
+void runAnswers(const AnswerRow& row, const char* ns)
+{
+    RecordingHost& host = RecordingHost::install();
+    Qelu_SetServerDomain("qelu.local");
+    std::string id = "NotAnyPendingRequest";
+    if (row.request) {
+        row.request();
+        id = RecordingHost::idOf(host.onlySent());
+    }
+    host.clear();
+    for (const std::string& content : row.answers) {
+        const std::string iq = answerIq(row.iqType, id, ns, content);
+        EXPECT_EQ(host.receive(iq), static_cast<int>(iq.size()));
+    }
+    EXPECT_EQ(host.events, row.events);
+    EXPECT_EQ(host.errors, row.errors);
+    EXPECT_EQ(RecordingHost::pendingCount(), row.pendingAfter);
+}
+
+RecordedEvent event(std::string name, Pairs pairs)
+{
+    return { std::move(name), std::move(pairs) };
+}
+RecordedEvent nullEvent(std::string name)
+{
+    return { std::move(name), std::nullopt };
+}
 
 void PrintTo(const RecordedEvent& e, std::ostream* os)
 {
@@ -132,6 +214,9 @@ void PrintTo(const RecordedEvent& e, std::ostream* os)
     *os << "}";
 }
 
-void PrintTo(const RecordedError& e, std::ostream* os) { *os << "(" << e.source << ", " << e.code << ")"; }
+void PrintTo(const RecordedError& e, std::ostream* os)
+{
+    *os << "(" << e.source << ", " << e.code << ")";
+}
 
 } // namespace qelu::test

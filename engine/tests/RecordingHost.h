@@ -58,6 +58,26 @@ private:
     RecordingHost() = default;
 };
 
+// One answer scenario of a service reader: the request that makes its id pending (none:
+// the answers carry an id nobody waits for), the query contents answered under that id,
+// each in an iq of its own, and what must come of them.
+struct AnswerRow {
+    const char* name;
+    void (*request)();
+    const char* iqType;
+    std::vector<std::string> answers;
+    std::vector<RecordedEvent> events;
+    std::vector<RecordedError> errors;
+    int pendingAfter;
+};
+void PrintTo(const AnswerRow& row, std::ostream* os);
+
+// An iq of the given type and id whose query in namespace `ns` holds `content`.
+std::string answerIq(const char* type, const std::string& id, const char* ns, const std::string& content);
+// Sends the row's request, feeds its answers in order and checks the events, the errors
+// and the requests left pending.
+void runAnswers(const AnswerRow& row, const char* ns);
+
 // Shorthands for expected events.
 RecordedEvent event(std::string name, Pairs pairs);
 RecordedEvent nullEvent(std::string name);

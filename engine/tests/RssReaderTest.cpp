@@ -13,25 +13,15 @@
 
 namespace {
 
+using qelu::test::answerIq;
+using qelu::test::AnswerRow;
 using qelu::test::event;
 using qelu::test::RecordedError;
 using qelu::test::RecordedEvent;
 using qelu::test::RecordingHost;
+using qelu::test::runAnswers;
 
-struct AnswerRow {
-    const char* name;
-    void (*request)(); // sends the request the answers belong to; nullptr: their id is not pending
-    const char* iqType;
-    std::vector<std::string> answers; // query contents, each in an iq of its own with the request's id
-    std::vector<RecordedEvent> events;
-    std::vector<RecordedError> errors;
-    int pendingAfter;
-};
-
-void PrintTo(const AnswerRow& row, std::ostream* os)
-{
-    *os << row.name;
-}
+constexpr const char* kRss = "jabber:iq:qelu:rss";
 
 void groups()
 {
@@ -74,13 +64,6 @@ void deleteChannel()
 void recommendedChannels()
 {
     Qelu_RSS_GetRecommendRssChannel("2");
-}
-
-std::string answerIq(const char* type, const std::string& id, const std::string& content)
-{
-    return std::string("<iq type=\"") + type + "\" id=\"" + id
-        + "\" from=\"newqelurss.qelu.local\"><query xmlns=\"jabber:iq:qelu:rss\">" + content
-        + "</query></iq>";
 }
 
 const std::optional<std::string> kNull;
@@ -246,22 +229,7 @@ class RssReaderTest : public testing::TestWithParam<AnswerRow> { };
 
 TEST_P(RssReaderTest, RaisesTheAnswersTables)
 {
-    const AnswerRow& row = GetParam();
-    RecordingHost& host = RecordingHost::install();
-    Qelu_SetServerDomain("qelu.local");
-    std::string id = "NotAnyPendingRequest";
-    if (row.request) {
-        row.request();
-        id = RecordingHost::idOf(host.onlySent());
-    }
-    host.clear();
-    for (const std::string& content : row.answers) {
-        const std::string iq = answerIq(row.iqType, id, content);
-        EXPECT_EQ(host.receive(iq), static_cast<int>(iq.size()));
-    }
-    EXPECT_EQ(host.events, row.events);
-    EXPECT_EQ(host.errors, row.errors);
-    EXPECT_EQ(RecordingHost::pendingCount(), row.pendingAfter);
+    runAnswers(GetParam(), kRss);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, RssReaderTest, testing::ValuesIn(kAnswers),
@@ -342,7 +310,7 @@ TEST(RssReaderTest, ReadsLongListsInOnePass)
         group += "<subitem id=\"" + std::to_string(i) + "\"><subname>YQ==</subname></subitem>";
     }
     group += "</item></method>";
-    std::string iq = answerIq("result", RecordingHost::idOf(g_sent), group);
+    std::string iq = answerIq("result", RecordingHost::idOf(g_sent), kRss, group);
     ASSERT_EQ(Qelu_ReceiveData(iq.data(), static_cast<int>(iq.size())), static_cast<int>(iq.size()));
     ASSERT_NE(g_received, nullptr);
     // end, 1, 2, 3, num, then three keys per sub-item and one more sub-item of missing values.
@@ -359,7 +327,7 @@ TEST(RssReaderTest, ReadsLongListsInOnePass)
             += "<item id=\"" + std::to_string(i) + "\"><channelname>YQ==</channelname><url>Yg==</url></item>";
     }
     channels += "</method>";
-    iq = answerIq("result", RecordingHost::idOf(g_sent), channels);
+    iq = answerIq("result", RecordingHost::idOf(g_sent), kRss, channels);
     ASSERT_EQ(Qelu_ReceiveData(iq.data(), static_cast<int>(iq.size())), static_cast<int>(iq.size()));
     EXPECT_EQ(g_received->count(), 1 + 4 * kCount);
     const int k = 4 * (kCount - 1) + 1;
