@@ -7,8 +7,6 @@
 #include <QLocalSocket>
 #include <QtEndian>
 
-#include <cstring>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,9 +14,13 @@ namespace {
 
 quint32 readLittleEndian32(const QByteArray& bytes, qsizetype offset)
 {
+    // Byte by byte: the buffer may be shorter than its header until more arrives, and the
+    // caller checks the size first.
     quint32 value = 0;
-    std::memcpy(&value, bytes.constData() + offset, sizeof value);
-    return qFromLittleEndian(value);
+    for (int i = 3; i >= 0; --i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes.at(offset + i));
+    }
+    return value;
 }
 
 } // namespace
