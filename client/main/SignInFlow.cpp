@@ -35,12 +35,22 @@ void SignInFlow::attach()
     m_binding.OnIMStreamBegin = [this] { onStreamBegin(); };
     m_binding.OnCompressed = [this] { m_binding.openStream(); };
     m_binding.OnIMAuthSet = [this](const QString& name) { onAuthSet(name); };
+    m_binding.OnIMRegister = [this] {
+        if (!m_registering) {
+            return;
+        }
+        m_registering = false;
+        emit registered(m_registeredName);
+    };
     m_notice = m_binding.OnError;
     m_binding.OnError = [this](int code, const QString& text) {
         if (m_notice) {
             m_notice(code, text);
         }
         if (code == 2 && m_stage != Stage::Idle && m_stage != Stage::SignedIn) {
+            fail(code, text);
+        } else if (code >= 7 && code <= 10 && m_registering) {
+            m_registering = false;
             fail(code, text);
         }
     };
@@ -92,6 +102,9 @@ SignInFlow::Refusal SignInFlow::start(const Request& typed)
     }
     m_request = request;
     m_warnings.clear();
+    m_registering = false;
+    m_registeredName.clear();
+    m_saveRegisteredAccount = false;
 
     ConnectionSettings& settings = ConnectionSettings::current();
     settings.proxyFailureReported = false;
@@ -109,9 +122,14 @@ void SignInFlow::onStreamBegin()
         return;
     }
     if (!m_binding.isCompressed()) {
-        setStage(Stage::StreamOpen, 50);
+        setStage(Stage::StreamOpen, m_registering ? m_progress : 50);
         m_binding.setDomain(ConnectionSettings::current().serverDomain);
         m_binding.requestCompression();
+        return;
+    }
+    if (m_registering) {
+        setStage(Stage::LoginSent, m_progress);
+        m_binding.changePassword(m_registeredName, m_registeredPassword);
         return;
     }
     TLog::log(QStringLiteral("Log in"), 1);
@@ -131,12 +149,17 @@ void SignInFlow::onAuthSet(const QString& /*name*/)
     record.rememberPassword = m_request.rememberPassword;
     record.autoLogin = m_request.autoLogin;
     record.password = m_request.password;
+    if (m_saveRegisteredAccount) {
+        record.rememberPassword = true;
+        record.autoLogin = false;
+        m_saveRegisteredAccount = false;
+    }
     QString error;
     if (!m_accounts.save(record, &error)) {
         m_warnings.append(error);
     }
 
-    m_currentUser = m_request.userName.toLower();
+    m_currentUser = (m_registeredName.isEmpty() ? m_request.userName : m_registeredName).toLower();
     if (!UserFolders::setUp(m_currentUser)) {
         m_warnings.append(
             QStringLiteral("无法创建用户目录 %1").arg(UserFolders::forUser(m_currentUser).userFolder));
@@ -149,6 +172,35 @@ void SignInFlow::onAuthSet(const QString& /*name*/)
     m_binding.getContacts(m_currentUser);
     m_binding.feedGroups();
     emit signedIn(m_currentUser);
+}
+
+void SignInFlow::startRegistration(const QString& userName, const QString& password)
+{
+    m_registering = true;
+    m_registeredName = userName;
+    m_registeredPassword = password;
+    m_saveRegisteredAccount = false;
+    m_warnings.clear();
+    ConnectionSettings& settings = ConnectionSettings::current();
+    settings.proxyFailureReported = false;
+    setStage(Stage::Connecting, 0);
+    m_binding.Disconnect();
+    m_binding.Connect(settings.serverHost, settings.serverPort);
+    setStage(Stage::Connecting, 20);
+    emit panelEnabledChanged(false);
+}
+
+void SignInFlow::signInRegistered(bool saveAccount)
+{
+    m_registering = false;
+    m_saveRegisteredAccount = saveAccount;
+    m_request = Request();
+    m_request.userName = m_registeredName;
+    m_request.password = m_registeredPassword;
+    m_request.rememberPassword = saveAccount;
+    TLog::log(QStringLiteral("Log in"), 1);
+    setStage(Stage::LoginSent, 70);
+    m_binding.login(m_registeredName, m_registeredPassword, QString(), QStringLiteral("QeluPC"));
 }
 
 void SignInFlow::nextServer()

@@ -49,6 +49,15 @@ public:
     // are in request() afterwards.
     Refusal start(const Request& request);
 
+    // The registration window's submit: the same connection and streams, then the
+    // registration (an in-band registration request) instead of the login. The service's
+    // IMRegister answer emits registered(); an error code 7-10 emits failed().
+    void startRegistration(const QString& userName, const QString& password);
+    // After the countdown: signs the registered account in on the open connection (progress
+    // 70). saveAccount: the registered account is remembered with its password.
+    void signInRegistered(bool saveAccount);
+    bool isRegistering() const { return m_registering; }
+
     Stage stage() const { return m_stage; }
     int progress() const { return m_progress; }
     const Request& request() const { return m_request; }
@@ -71,6 +80,7 @@ signals:
     void panelEnabledChanged(bool enabled);
     void stageChanged(SignInFlow::Stage stage);
     void signedIn(const QString& user);
+    void registered(const QString& userName);
     // Back to Idle before the sign-in finished; code 2 for wrong credentials, 0 otherwise.
     void failed(int code, const QString& text);
 
@@ -86,6 +96,10 @@ private:
     int m_progress = 0;
     Request m_request;
     QString m_currentUser;
+    bool m_registering = false;
+    QString m_registeredName;
+    QString m_registeredPassword;
+    bool m_saveRegisteredAccount = false;
     QStringList m_warnings;
     std::function<void(int, const QString&)> m_notice;
     QList<QMetaObject::Connection> m_connections;

@@ -230,6 +230,55 @@ TEST_F(SignInFlowTest, EmptyServerListSaysItCannotConnect)
     EXPECT_EQ(m_prompter.texts(), QStringList { QStringLiteral("连接不上服务器") });
 }
 
+TEST_F(SignInFlowTest, RegistersThenSignsTheNewAccountIn)
+{
+    QString registeredName;
+    QObject::connect(
+        m_flow.get(), &SignInFlow::registered, [&](const QString& name) { registeredName = name; });
+    m_flow->startRegistration(QStringLiteral("newcomer"), QStringLiteral("secret12"));
+    EXPECT_TRUE(m_flow->isRegistering());
+    ASSERT_TRUE(waitFor([&] { return !registeredName.isEmpty() || !m_notices.isEmpty(); }, 15000));
+    ASSERT_TRUE(m_notices.isEmpty()) << m_notices.first().second.toStdString();
+    EXPECT_EQ(registeredName, QStringLiteral("newcomer"));
+    EXPECT_FALSE(m_flow->isRegistering());
+
+    m_flow->signInRegistered(true);
+    ASSERT_TRUE(waitFor([&] { return m_flow->stage() == SignInFlow::Stage::SignedIn; }, 15000));
+    EXPECT_EQ(m_flow->currentUser(), QStringLiteral("newcomer"));
+    const auto latest = m_accounts->read().latest;
+    ASSERT_TRUE(latest.has_value());
+    EXPECT_EQ(latest->userName, QStringLiteral("newcomer"));
+    EXPECT_EQ(latest->password, QStringLiteral("secret12"));
+    EXPECT_TRUE(latest->rememberPassword);
+    EXPECT_FALSE(latest->autoLogin);
+}
+
+TEST_F(SignInFlowTest, RegistrationErrorsShowTheirMessageAndReturnToIdle)
+{
+    QList<int> failures;
+    QString registeredName;
+    QObject::connect(
+        m_flow.get(), &SignInFlow::failed, [&](int code, const QString&) { failures.append(code); });
+    QObject::connect(
+        m_flow.get(), &SignInFlow::registered, [&](const QString& name) { registeredName = name; });
+
+    // The service takes names of 6 to 32 characters.
+    m_flow->startRegistration(QStringLiteral("abc"), QStringLiteral("secret12"));
+    ASSERT_TRUE(waitFor([&] { return !failures.isEmpty(); }, 15000));
+    EXPECT_EQ(failures.last(), 7);
+    EXPECT_EQ(m_notices.last().second, QStringLiteral("用户名或密码格式不正确"));
+    EXPECT_EQ(m_flow->stage(), SignInFlow::Stage::Idle);
+
+    m_flow->startRegistration(QStringLiteral("takenname"), QStringLiteral("secret12"));
+    ASSERT_TRUE(waitFor([&] { return !registeredName.isEmpty(); }, 15000));
+    m_flow->startRegistration(QStringLiteral("takenname"), QStringLiteral("other123"));
+    ASSERT_TRUE(waitFor([&] { return failures.size() == 2; }, 15000));
+    EXPECT_EQ(failures.last(), 9);
+    EXPECT_EQ(m_notices.last().second, QStringLiteral("该用户名已经存在，请另选用户名"));
+    EXPECT_FALSE(m_flow->isRegistering());
+    EXPECT_EQ(m_flow->stage(), SignInFlow::Stage::Idle);
+}
+
 struct LostRow {
     const char* name;
     SignInFlow::Stage killAt;
