@@ -64,6 +64,10 @@ void SignInFlow::attach()
         // Disconnect() inside start() also lands here, before the new connect.
         if (m_stage == Stage::StreamOpen || m_stage == Stage::LoginSent) {
             fail(0, QStringLiteral("与服务器的连接已断开"));
+        } else if (m_stage == Stage::SignedIn && !m_loggingOut) {
+            setStage(Stage::Idle, 0);
+            emit panelEnabledChanged(true);
+            emit connectionLost();
         }
     }));
 }
@@ -123,6 +127,7 @@ void SignInFlow::onStreamBegin()
     }
     if (!m_binding.isCompressed()) {
         setStage(Stage::StreamOpen, m_registering ? m_progress : 50);
+        m_loggingOut = false;
         m_binding.setDomain(ConnectionSettings::current().serverDomain);
         m_binding.requestCompression();
         return;
@@ -220,6 +225,15 @@ void SignInFlow::nextServer()
     const int port = next->port;
     m_binding.Disconnect();
     m_binding.Connect(host, port);
+}
+
+void SignInFlow::signOut()
+{
+    m_loggingOut = true;
+    // Errors while logging out are of no interest: the panel returns either way.
+    m_binding.presence(false, QString(), QString(), QString(), QString(), QString());
+    setStage(Stage::Idle, 0);
+    emit panelEnabledChanged(true);
 }
 
 void SignInFlow::reset()

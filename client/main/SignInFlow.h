@@ -71,6 +71,12 @@ public:
     // the service domain) and marks it tried; attach() connects it to nextServerWanted.
     void nextServer();
 
+    // Logout (trayLogoutClick): sets the logging-out flag, sends the unavailable presence and
+    // returns to Idle; the connection stays open until the next sign-in. The flag keeps a
+    // later drop of the connection from reporting connectionLost().
+    void signOut();
+    bool isLoggingOut() const { return m_loggingOut; }
+
     // Leaves the signed-in state without a message (logout, lost connection handled by the
     // window).
     void reset();
@@ -81,6 +87,8 @@ signals:
     void stageChanged(SignInFlow::Stage stage);
     void signedIn(const QString& user);
     void registered(const QString& userName);
+    // The connection ended while signed in and not logging out: ShowLoginScreen.
+    void connectionLost();
     // Back to Idle before the sign-in finished; code 2 for wrong credentials, 0 otherwise.
     void failed(int code, const QString& text);
 
@@ -97,6 +105,7 @@ private:
     Request m_request;
     QString m_currentUser;
     bool m_registering = false;
+    bool m_loggingOut = false;
     QString m_registeredName;
     QString m_registeredPassword;
     bool m_saveRegisteredAccount = false;

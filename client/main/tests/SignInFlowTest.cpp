@@ -279,6 +279,36 @@ TEST_F(SignInFlowTest, RegistrationErrorsShowTheirMessageAndReturnToIdle)
     EXPECT_EQ(m_flow->stage(), SignInFlow::Stage::Idle);
 }
 
+TEST_F(SignInFlowTest, ConnectionLostWhileSignedInAsksForTheLoginScreen)
+{
+    int lost = 0;
+    QObject::connect(m_flow.get(), &SignInFlow::connectionLost, [&] { ++lost; });
+    ASSERT_EQ(m_flow->start(demo(m_service->password())), SignInFlow::Refusal::None);
+    ASSERT_TRUE(waitFor([&] { return m_flow->stage() == SignInFlow::Stage::SignedIn; }, 15000));
+    m_service->killHard();
+    ASSERT_TRUE(waitFor([&] { return lost > 0; }, 15000));
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(m_flow->stage(), SignInFlow::Stage::Idle);
+}
+
+TEST_F(SignInFlowTest, AfterLogoutADroppedConnectionIsNoLoss)
+{
+    int lost = 0;
+    bool dropped = false;
+    QObject::connect(m_flow.get(), &SignInFlow::connectionLost, [&] { ++lost; });
+    QObject::connect(m_binding, &TSocketBase::disconnected, [&] { dropped = true; });
+    ASSERT_EQ(m_flow->start(demo(m_service->password())), SignInFlow::Refusal::None);
+    ASSERT_TRUE(waitFor([&] { return m_flow->stage() == SignInFlow::Stage::SignedIn; }, 15000));
+    m_flow->signOut();
+    EXPECT_TRUE(m_flow->isLoggingOut());
+    EXPECT_EQ(m_flow->stage(), SignInFlow::Stage::Idle);
+    EXPECT_TRUE(m_binding->isConnected());
+    m_service->killHard();
+    ASSERT_TRUE(waitFor([&] { return dropped; }, 15000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lost, 0);
+}
+
 struct LostRow {
     const char* name;
     SignInFlow::Stage killAt;
