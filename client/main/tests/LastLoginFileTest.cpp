@@ -1,4 +1,5 @@
 #include "main/LastLoginFile.h"
+#include "FileBytes.h"
 #include "main/FileFieldSecretStore.h"
 #include "main/IMConvert.h"
 #include "main/KeychainSecretStore.h"
@@ -17,6 +18,9 @@
 
 namespace {
 
+using qelu::test::fileBytes;
+using qelu::test::writeBytes;
+
 RLastLogin account(const QString& name, int mode = 0, const QString& password = QString(),
     bool remember = false, bool autoLogin = false)
 {
@@ -28,22 +32,6 @@ RLastLogin account(const QString& name, int mode = 0, const QString& password = 
     record.rememberPassword = remember;
     record.autoLogin = autoLogin;
     return record;
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return file.readAll();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 QStringList keysOf(const QList<RLastLogin>& records)

@@ -1,4 +1,5 @@
 #include "main/PresenceFile.h"
+#include "FileBytes.h"
 #include "main/IMConvert.h"
 
 #include <QFile>
@@ -10,18 +11,8 @@
 
 namespace {
 
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using qelu::test::fileBytes;
+using qelu::test::writeBytes;
 
 struct PresenceRow {
     const char* name;

@@ -1,4 +1,5 @@
 #include "main/ServiceSettingsFile.h"
+#include "FileBytes.h"
 #include "net/ConnectionSettings.h"
 
 #include <QFile>
@@ -10,12 +11,7 @@
 
 namespace {
 
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
+using qelu::test::writeBytes;
 
 struct ServiceRow {
     const char* name;
