@@ -52,32 +52,6 @@ std::int64_t stanzaLength(ByteView text, ByteView open, ByteView close)
     return end < 0 ? -1 : end + close.length();
 }
 
-// Position of the first occurrence of a marker at or after a position in one text, for
-// positions that only grow: a later search reuses an earlier answer that still lies ahead,
-// so scanning a long text again and again stays linear.
-class ForwardSearch {
-public:
-    ForwardSearch(ByteView whole, ByteView marker)
-        : m_whole(whole)
-        , m_marker(marker)
-    {
-    }
-    std::int64_t from(std::int64_t pos)
-    {
-        if (m_hit == kUnknown || (m_hit >= 0 && m_hit < pos)) {
-            const auto i = m_whole.dropFront(pos).find(m_marker);
-            m_hit = i < 0 ? -1 : pos + i;
-        }
-        return m_hit;
-    }
-
-private:
-    static constexpr std::int64_t kUnknown = -2;
-    ByteView m_whole;
-    ByteView m_marker;
-    std::int64_t m_hit = kUnknown;
-};
-
 } // namespace
 
 int StreamReceiver::receive(const char* data, int length)
@@ -93,8 +67,8 @@ int StreamReceiver::receive(const char* data, int length)
     const ByteView whole(data, static_cast<std::size_t>(length));
     // Both markers are looked for in the whole rest at every step that is not a stanza; a
     // run of short signals would otherwise rescan a long rest once per signal.
-    ForwardSearch streamHeaders(whole, "<stream:stream");
-    ForwardSearch conflicts(whole, "<conflict");
+    TailSearch streamHeaders(whole, "<stream:stream");
+    TailSearch conflicts(whole, "<conflict");
     // The working text is always a tail of the whole text; `pos` is where it starts, and a
     // position past the end stands for the null text (everything dropped).
     std::int64_t pos = 0;
@@ -123,12 +97,12 @@ int StreamReceiver::receive(const char* data, int length)
         if (stepped) {
             continue;
         }
-        if (streamHeaders.from(pos) >= 0) {
+        if (streamHeaders.in(text) >= 0) {
             ByteView working = text;
-            const auto conflictAt = conflicts.from(pos);
+            const auto conflictAt = conflicts.in(text);
             if (conflictAt >= 0) {
                 m_engine.dispatch({}, "IMConflict", KeyValueTable::nullTable(), true);
-                working = whole.dropFront(conflictAt).after(">");
+                working = text.dropFront(conflictAt).after(">");
             }
             if (working.contains(">")) {
                 m_engine.dispatch({}, "IMStreamBegin", KeyValueTable::nullTable(), true);
