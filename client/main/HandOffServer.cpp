@@ -105,6 +105,7 @@ HandOffServer::Start HandOffServer::listen(QString* error)
 
 void HandOffServer::onNewConnection()
 {
+    emit raiseWanted();
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
         m_buffers.insert(socket, QByteArray());
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });

@@ -54,6 +54,8 @@ public:
 signals:
     // Both texts arrived: open the add-channel window with them.
     void feedHandedOver(const QString& title, const QString& address);
+    // Someone connected (a second start of the program, the add-in): bring the window up.
+    void raiseWanted();
 
 private:
     void onNewConnection();

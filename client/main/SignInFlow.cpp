@@ -37,6 +37,7 @@ void SignInFlow::attach()
     m_binding.OnIMAuthSet = [this](const QString& name) { onAuthSet(name); };
     m_binding.OnIMRegister = [this] {
         if (!m_registering) {
+            emit passwordChanged();
             return;
         }
         m_registering = false;
@@ -173,6 +174,7 @@ void SignInFlow::onAuthSet(const QString& /*name*/)
     }
     setStage(Stage::SignedIn, 90);
 
+    emit aboutToRequest(m_currentUser);
     m_binding.getCard(m_currentUser);
     m_binding.getContacts(m_currentUser);
     m_binding.feedGroups();
@@ -193,6 +195,13 @@ void SignInFlow::startRegistration(const QString& userName, const QString& passw
     m_binding.Connect(settings.serverHost, settings.serverPort);
     setStage(Stage::Connecting, 20);
     emit panelEnabledChanged(false);
+}
+
+void SignInFlow::setRegisteredAccount(const QString& userName, const QString& password)
+{
+    m_registering = false;
+    m_registeredName = userName;
+    m_registeredPassword = password;
 }
 
 void SignInFlow::signInRegistered(bool saveAccount)

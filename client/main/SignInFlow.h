@@ -57,6 +57,9 @@ public:
     // 70). saveAccount: the registered account is remembered with its password.
     void signInRegistered(bool saveAccount);
     bool isRegistering() const { return m_registering; }
+    // The service registered an account by itself (IMAutoRegister): its name and password are
+    // the ones the countdown signs in with.
+    void setRegisteredAccount(const QString& userName, const QString& password);
 
     Stage stage() const { return m_stage; }
     int progress() const { return m_progress; }
@@ -85,7 +88,12 @@ signals:
     void progressChanged(int progress);
     void panelEnabledChanged(bool enabled);
     void stageChanged(SignInFlow::Stage stage);
+    // The sign-in succeeded and the user's folders stand; the card, book and feed requests
+    // follow right after (the first presence goes out here).
+    void aboutToRequest(const QString& user);
     void signedIn(const QString& user);
+    // IMRegister while not registering: the password change was accepted.
+    void passwordChanged();
     void registered(const QString& userName);
     // The connection ended while signed in and not logging out: ShowLoginScreen.
     void connectionLost();

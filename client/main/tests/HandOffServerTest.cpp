@@ -1,4 +1,5 @@
 #include "main/HandOffServer.h"
+#include "main/HandOffClient.h"
 #include "main/IMConvert.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <optional>
 
 namespace {
@@ -147,6 +149,60 @@ TEST_F(HandOffServerTest, ASecondCopyFindsTheFirstRunning)
     EXPECT_EQ(second.listen(), HandOffServer::Start::AlreadyRunning);
     EXPECT_EQ(
         QFileInfo(HandOffServer::socketFolder()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The second start's side runs on its own thread: its calls block, and the server answers
+// on this thread's event loop.
+QList<qint32> handOverFromAnotherThread(const QString& title, const QString& address, bool* connected)
+{
+    auto answers = std::async(
+        std::launch::async, [&] { return HandOffClient::handOver(title, address, connected, 5000); });
+    waitFor([&] { return answers.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000);
+    return answers.get();
+}
+
+TEST_F(HandOffServerTest, SecondStartHandsItsFeedOverAndRaisesTheWindow)
+{
+    int raised = 0;
+    QObject::connect(&m_server, &HandOffServer::raiseWanted, [&] { ++raised; });
+    bool connected = false;
+
+    // Signed out: the first record is refused and the address is not sent at all.
+    EXPECT_EQ(handOverFromAnotherThread(QStringLiteral("新闻"), QStringLiteral("http://a/rss"), &connected),
+        QList<qint32>({ 0 }));
+    EXPECT_TRUE(connected);
+    EXPECT_TRUE(m_handed.isEmpty());
+
+    m_server.setSignedIn(true);
+    EXPECT_EQ(handOverFromAnotherThread(QStringLiteral("新闻"), QStringLiteral("http://a/rss"), &connected),
+        QList<qint32>({ -1, 1 }));
+    ASSERT_EQ(m_handed.size(), 1);
+    EXPECT_EQ(m_handed[0], std::make_pair(QStringLiteral("新闻"), QStringLiteral("http://a/rss")));
+
+    // Without a feed the second start only brings the window up.
+    EXPECT_TRUE(handOverFromAnotherThread({}, {}, &connected).isEmpty());
+    EXPECT_TRUE(connected);
+    waitFor([&] { return raised == 3; }, 5000);
+    EXPECT_EQ(raised, 3);
+}
+
+TEST(HandOffClientTest, NoRunningCopyIsNoAnswer)
+{
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("QELU_HOME");
+    qputenv("QELU_HOME", QFile::encodeName(home.path()));
+    bool connected = true;
+    EXPECT_TRUE(HandOffClient::handOver(QStringLiteral("t"), QStringLiteral("u"), &connected, 500).isEmpty());
+    EXPECT_FALSE(connected);
+    if (oldHome.isNull()) {
+        qunsetenv("QELU_HOME");
+    } else {
+        qputenv("QELU_HOME", oldHome);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The sign-in against a real qelu-service on 127.0.0.1, with the real engine library.
 
 #include "main/SignInFlow.h"
+#include "DemoService.h"
 #include "main/FileFieldSecretStore.h"
 #include "main/LastLoginFile.h"
 #include "main/PresenceFile.h"
@@ -26,69 +27,16 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
+using qelutest::freePort;
+using qelutest::waitFor;
 
 // A qelu-service with the demo account, in its own data folder and on its own port.
-class DemoService {
+class DemoService : public qelutest::DemoService {
 public:
     explicit DemoService(const QString& dataDir)
-        : m_port(freePort())
+        : qelutest::DemoService(QStringLiteral(QELU_SERVICE_PATH), dataDir)
     {
-        m_process.setProgram(QStringLiteral(QELU_SERVICE_PATH));
-        m_process.setArguments({ QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(m_port),
-            QStringLiteral("--data"), dataDir, QStringLiteral("--seed-demo") });
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start();
-        m_ready = m_process.waitForStarted(5000)
-            && waitFor(
-                [&] {
-                    m_output += m_process.readAll();
-                    return m_output.contains("listening") || m_process.state() == QProcess::NotRunning;
-                },
-                15000)
-            && m_process.state() == QProcess::Running;
-        const auto match
-            = QRegularExpression(QStringLiteral("password (\\S+)")).match(QString::fromUtf8(m_output));
-        m_password = match.captured(1);
     }
-    ~DemoService()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    bool ready() const { return m_ready && !m_password.isEmpty(); }
-    void killHard()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    quint16 port() const { return m_port; }
-    const QString& password() const { return m_password; }
-    const QByteArray& output() const { return m_output; }
-
-private:
-    quint16 m_port;
-    QProcess m_process;
-    QByteArray m_output;
-    QString m_password;
-    bool m_ready = false;
 };
 
 class SignInFlowTest : public testing::Test {

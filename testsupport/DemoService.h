@@ -1,0 +1,107 @@
+#pragma once
+// A real qelu-service with the demo account, for tests: its own data folder, its own free
+// port on 127.0.0.1, killed when the object goes. Header-only; the test target passes the
+// service's path (QELU_SERVICE_PATH) and links Qt Network.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+
+#include <functional>
+
+namespace qelutest {
+
+// Runs the event loop until the condition holds or the time is up.
+inline bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+inline quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+class DemoService {
+public:
+    DemoService(const QString& program, const QString& dataDir)
+        : m_program(program)
+        , m_dataDir(dataDir)
+        , m_port(freePort())
+    {
+        m_process.setProgram(program);
+        m_process.setArguments({ QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(m_port),
+            QStringLiteral("--data"), dataDir, QStringLiteral("--seed-demo") });
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start();
+        m_ready = m_process.waitForStarted(5000)
+            && waitFor(
+                [&] {
+                    m_output += m_process.readAll();
+                    return m_output.contains("listening") || m_process.state() == QProcess::NotRunning;
+                },
+                15000)
+            && m_process.state() == QProcess::Running;
+        const auto match
+            = QRegularExpression(QStringLiteral("password (\\S+)")).match(QString::fromUtf8(m_output));
+        m_password = match.captured(1);
+    }
+    ~DemoService() { killHard(); }
+    DemoService(const DemoService&) = delete;
+    DemoService& operator=(const DemoService&) = delete;
+
+    bool ready() const { return m_ready && !m_password.isEmpty(); }
+    void killHard()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    quint16 port() const { return m_port; }
+    const QString& password() const { return m_password; }
+    const QString& dataDir() const { return m_dataDir; }
+    const QByteArray& output()
+    {
+        m_output += m_process.readAll();
+        return m_output;
+    }
+
+    // Runs the service's command side (--system-message, --presence-of, ...) against this
+    // service's data folder; returns what it printed, or an empty text when it failed.
+    QString admin(const QStringList& arguments, int* exitCode = nullptr) const
+    {
+        QProcess command;
+        command.setProgram(m_program);
+        command.setArguments(QStringList { QStringLiteral("--data"), m_dataDir } + arguments);
+        command.setProcessChannelMode(QProcess::MergedChannels);
+        command.start();
+        command.waitForFinished(15000);
+        if (exitCode) {
+            *exitCode = command.exitCode();
+        }
+        return QString::fromUtf8(command.readAll());
+    }
+
+private:
+    QString m_program;
+    QString m_dataDir;
+    quint16 m_port;
+    QProcess m_process;
+    QByteArray m_output;
+    QString m_password;
+    bool m_ready = false;
+};
+
+} // namespace qelutest
