@@ -37,8 +37,10 @@ PresenceFile::Presence PresenceFile::read(QStringList* problems) const
         }
     }
     presence.status = ini.value(Section, "status");
-    const QString show = ini.value(Section, "show", presence.show);
-    if (isKnownShow(show)) {
+    const QString show = ini.value(Section, "show");
+    if (show.isEmpty()) {
+        // Nothing chosen yet: the sign-in writes "online" there.
+    } else if (isKnownShow(show)) {
         presence.show = show;
     } else if (problems) {
         problems->append(QStringLiteral("presence.ini: show \"%1\" 无效, 按在线处理").arg(show));
@@ -52,7 +54,7 @@ bool PresenceFile::ensureShow(QString* error) const
     if (!ini.load(m_path, error)) {
         return false;
     }
-    if (ini.contains(Section, "show")) {
+    if (!ini.value(Section, "show").isEmpty()) {
         return true;
     }
     ini.setRawValue(Section, "show", "online");

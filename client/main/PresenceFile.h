@@ -6,9 +6,10 @@
 //   status=开会中     the status line, in the 8-bit code page
 //   show=online       one of online, away, dnd, xa
 //
-// A missing show (or one that is none of the four) reads as "online", and the sign-in
-// writes "online" when the key is absent; an unknown value is named in the result and is
-// not written back until the user picks a presence. The rest of the file is kept.
+// A missing or empty show (or one that is none of the four) reads as "online", and the
+// sign-in writes "online" when the key is absent or empty; an unknown value is named in the
+// result and is not written back until the user picks a presence. The rest of the file is
+// kept.
 
 #include <QString>
 #include <QStringList>
@@ -24,7 +25,7 @@ public:
 
     // The stored presence; problems (when given) receives what could not be used.
     Presence read(QStringList* problems = nullptr) const;
-    // At sign-in: writes show=online when the key is absent.
+    // At sign-in: writes show=online when the key is absent or empty.
     bool ensureShow(QString* error = nullptr) const;
     bool writeStatus(const QString& status, QString* error = nullptr) const;
     // show must be one of the four values.
