@@ -7,6 +7,7 @@
 namespace {
 
 std::atomic<bool> g_rejected { false };
+std::atomic<const char16_t*> g_message { nullptr };
 
 const QString kCaption = QStringLiteral("QeLu");
 
@@ -25,6 +26,7 @@ bool isUserNameChar(QChar c)
 void reject(const char16_t* message)
 {
     Prompter::instance().message(kCaption, QString::fromUtf16(message), Prompter::Icon::Warning);
+    g_message = message;
     g_rejected = true;
 }
 
@@ -75,4 +77,9 @@ bool InputChecks::checkUserName(const QString& text)
 bool InputChecks::rejected()
 {
     return g_rejected;
+}
+
+QString InputChecks::rejectionMessage()
+{
+    return g_rejected ? QString::fromUtf16(g_message.load()) : QString();
 }

@@ -22,5 +22,8 @@ bool checkUserName(const QString& text);
 
 // Set by the last check that failed, cleared by every check that starts.
 bool rejected();
+// The message the last check showed when it failed (one of the k... texts above); empty
+// while rejected() is false.
+QString rejectionMessage();
 
 } // namespace InputChecks

@@ -35,11 +35,13 @@ TEST_P(InputCheckRows, ShowsItsMessageAndSetsTheFlag)
     }
     if (row.expectedMessage) {
         EXPECT_TRUE(InputChecks::rejected());
+        EXPECT_EQ(InputChecks::rejectionMessage(), QString::fromUtf16(row.expectedMessage));
         ASSERT_EQ(prompter.shown.size(), 1);
         EXPECT_EQ(prompter.shown.at(0).text, QString::fromUtf16(row.expectedMessage));
         EXPECT_EQ(prompter.shown.at(0).caption, QStringLiteral("QeLu"));
     } else {
         EXPECT_FALSE(InputChecks::rejected());
+        EXPECT_TRUE(InputChecks::rejectionMessage().isEmpty());
         EXPECT_TRUE(prompter.shown.isEmpty());
     }
 }
