@@ -32,7 +32,9 @@ QString secretKey(const Keys& keys)
     return QStringLiteral("proxy.ini/") + QString::fromLatin1(keys.password);
 }
 
-bool isPlainHost(const QString& host)
+} // namespace
+
+bool ProxySettingsFile::isUsableHost(const QString& host)
 {
     for (const QChar c : host) {
         if (c.unicode() <= 0x20 || c.unicode() >= 0x7F) {
@@ -42,7 +44,12 @@ bool isPlainHost(const QString& host)
     return true;
 }
 
-} // namespace
+int ProxySettingsFile::portOf(const QString& text)
+{
+    bool ok = false;
+    const int port = text.toInt(&ok);
+    return ok && port >= 1 && port <= 65535 ? port : 0;
+}
 
 ProxySettingsFile::ProxySettingsFile(QString folder, SecretStore& secrets)
     : m_folder(std::move(folder))
@@ -113,7 +120,7 @@ QStringList ProxySettingsFile::readInto(ConnectionSettings& settings) const
     const Entry entry = stored(type);
     const Keys& keys = keysFor(type);
     settings.proxyHost = entry.host;
-    if (!isPlainHost(entry.host)) {
+    if (!isUsableHost(entry.host)) {
         // The connection would send this name to a resolver or a SOCKS5 proxy as it is.
         settings.proxyHost.clear();
         problems.append(QStringLiteral("proxy.ini: %1 \"%2\" 不是有效的地址")
@@ -121,9 +128,7 @@ QStringList ProxySettingsFile::readInto(ConnectionSettings& settings) const
     }
     settings.proxyNeedsAuth = entry.needsAuth;
     if (!entry.portText.isEmpty()) {
-        bool ok = false;
-        const int port = entry.portText.toInt(&ok);
-        if (ok && port >= 1 && port <= 65535) {
+        if (const int port = portOf(entry.portText)) {
             settings.proxyPort = port;
         } else {
             settings.proxyPort = 0;

@@ -44,6 +44,12 @@ public:
 
     ProxySettingsFile(QString folder, SecretStore& secrets);
 
+    // A host the connection can hand to a resolver or a SOCKS5 proxy as it is: printable
+    // ASCII without blanks.
+    static bool isUsableHost(const QString& host);
+    // The port of a port text, or 0 when it is not a number in 1..65535.
+    static int portOf(const QString& text);
+
     QString path() const;
     bool exists() const;
 
