@@ -8,8 +8,8 @@
 //      and "port", asked through the gsettings program.
 // A port of 0 means "no proxy": nothing found, or nothing usable.
 //
-// parseProxyList() reads the proxy-list form of other systems' settings
-// ("http=a:8080;https=b:1" or "host:port"), which some desktop tools still hand over.
+// parseProxyList() reads a proxy given as a list, one entry per protocol or one for all
+// ("http=a:8080;https=b:1" or "host:port").
 
 #include <QString>
 
