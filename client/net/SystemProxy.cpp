@@ -64,7 +64,10 @@ SystemProxy::BrowserProxy SystemProxy::fromUrl(const QString& value)
     // "host:3128" has no scheme; without one QUrl would take "host" for the scheme.
     const QUrl url(
         text.contains(QStringLiteral("://")) ? text : QStringLiteral("http://") + text, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()) {
+    // The connection speaks plain HTTP to its proxy: a SOCKS or TLS proxy named here is not
+    // one it can use.
+    if (!url.isValid() || url.host().isEmpty()
+        || url.scheme().compare(QStringLiteral("http"), Qt::CaseInsensitive) != 0) {
         return {};
     }
     BrowserProxy proxy;

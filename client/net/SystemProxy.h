@@ -8,8 +8,8 @@
 //      and "port", asked through the gsettings program.
 // A port of 0 means "no proxy": nothing found, or nothing usable.
 //
-// parseProxyList() reads the proxy-list form of other systems' settings
-// ("http=a:8080;https=b:1" or "host:port"), which some desktop tools still hand over.
+// parseProxyList() reads a proxy given as a list, one entry per protocol or one for all
+// ("http=a:8080;https=b:1" or "host:port").
 
 #include <QString>
 
@@ -23,7 +23,8 @@ public:
     // The entry after protocol + "=" up to the next ';', else the whole list; host before the
     // first ':', port after it (0 when it is not a port number); without ':' no host, port 0.
     static BrowserProxy parseProxyList(const QString& list, const QString& protocol);
-    // An http_proxy style value; port 0 when it has none or a bad one.
+    // An http_proxy style value; port 0 when it has none or a bad one, or names a proxy of
+    // another kind than HTTP ("socks5://", "https://").
     static BrowserProxy fromUrl(const QString& value);
     // The environment, then GNOME's settings, for the protocol ("http").
     static BrowserProxy read(const QString& protocol = QStringLiteral("http"));

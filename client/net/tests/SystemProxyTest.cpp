@@ -66,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, ProxyUrlTest,
         ProxyRow { "NoPort", "http://host/", "host", 0 }, ProxyRow { "NoColon", "nocolon", "nocolon", 0 },
         ProxyRow { "PortNotANumber", "http://host:abc/", "", 0 },
         ProxyRow { "PortOutOfRange", "host:70000", "", 0 }, ProxyRow { "Blank", "  ", "", 0 },
+        ProxyRow { "SocksProxy", "socks5://host:1080", "", 0 },
+        ProxyRow { "UpperCaseScheme", "HTTP://host:3128", "host", 3128 },
         // A name the resolver is handed as it is: the ASCII form of an international name.
         ProxyRow { "InternationalName", "http://代理.example:8080", "xn--mnq481g.example", 8080 }),
     rowName);
