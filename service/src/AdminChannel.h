@@ -2,9 +2,8 @@
 // The administrator's way into a running service: a local socket "admin.sock" in the data
 // folder (the folder is the owner's alone, and the socket is made owner-only), over which
 // `qelu-service --data DIR --system-message TEXT [--to USER]` hands a system message to
-// the running service.
-//
-// and `qelu-service --data DIR --presence-of USER` asks for a user's presence.
+// the running service and `qelu-service --data DIR --presence-of USER` asks for a user's
+// presence.
 //
 // One request per connection, one line each way:
 //   "message" TAB user (may be empty: everyone) TAB Base64(UTF-8 text) LF
