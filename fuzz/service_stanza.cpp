@@ -2,12 +2,13 @@
 // stream is cut into stanzas (fed in pieces of a size the input chooses), each stanza is
 // read with the XML reader, and the request texts inside are taken apart as the services
 // take them apart (address-book method calls and batch items, feed parameters, favorites
-// texts applied to a favorites tree, card pictures).
+// texts applied to a favorites tree, card pictures, presences).
 //
 // Input: byte 0 chooses the piece size, the rest is the client's stream.
 
 #include "FavoritesService.h"
 #include "ProtocolCodec.h"
+#include "SessionPresence.h"
 #include "StanzaSplitter.h"
 #include "XmlElement.h"
 
@@ -20,6 +21,10 @@ namespace {
 
 void takeApart(const XmlElement& stanza)
 {
+    if (stanza.name == QLatin1String("presence")) {
+        SessionPresence::fromStanza(stanza);
+        return;
+    }
     const XmlElement* query = stanza.child(QStringLiteral("query"));
     if (!query) {
         return;

@@ -26,6 +26,12 @@ quint64 nextSerial()
     return ++serial;
 }
 
+quint64 nextSignInOrder()
+{
+    static quint64 order = 0;
+    return ++order;
+}
+
 } // namespace
 
 ClientSession::ClientSession(QTcpSocket* socket, ServiceServer& server)
@@ -67,6 +73,7 @@ void ClientSession::signIn(const Account& account, const QString& resource)
 {
     m_account = account;
     m_resource = resource;
+    m_signInOrder = nextSignInOrder();
     m_signInTimer.stop();
 }
 
@@ -221,8 +228,23 @@ void ClientSession::handleStanza(QByteArray text)
         handleIq(*element);
         return;
     }
-    // Presence and chat messages are accepted and not stored: the desktop client has no
-    // one to talk to but the service.
+    if (element->name == QLatin1String("presence")) {
+        handlePresence(*element);
+        return;
+    }
+    // Chat messages are accepted and not stored: the desktop client has no one to talk to
+    // but the service.
+}
+
+void ClientSession::handlePresence(const XmlElement& presence)
+{
+    // Before sign-in there is no one whose presence this could be.
+    if (!isSignedIn()) {
+        return;
+    }
+    if (auto p = SessionPresence::fromStanza(presence)) {
+        m_presence = std::move(p);
+    }
 }
 
 void ClientSession::startCompression()

@@ -7,6 +7,7 @@
 // type and id come before anything that contains those letters; stream features are never
 // sent; the compression answer is the self-closing <compressed/>.
 
+#include "SessionPresence.h"
 #include "StanzaSplitter.h"
 #include "Storage.h"
 #include "wire/WireDecoder.h"
@@ -20,6 +21,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace qelu::service {
 
@@ -36,6 +38,10 @@ public:
     const Account& account() const { return m_account; }
     const QString& resource() const { return m_resource; }
     quint64 serial() const { return m_serial; }
+    // Grows with every sign-in in this process: the larger, the more recent.
+    quint64 signInOrder() const { return m_signInOrder; }
+    // The presence this session last announced since it signed in; none before its first.
+    const std::optional<SessionPresence>& presence() const { return m_presence; }
     ServiceServer& server() { return m_server; }
 
     void signIn(const Account& account, const QString& resource);
@@ -65,6 +71,7 @@ private:
     bool handlePiece(StanzaSplitter::Piece& piece);
     void handleStanza(QByteArray text);
     void handleIq(const XmlElement& iq);
+    void handlePresence(const XmlElement& presence);
     void startCompression();
     void sendStreamHeader();
     void touch();
@@ -77,6 +84,8 @@ private:
     StanzaSplitter m_splitter;
     Account m_account;
     QString m_resource;
+    quint64 m_signInOrder = 0;
+    std::optional<SessionPresence> m_presence;
     QTimer m_idleTimer;
     QTimer m_signInTimer;
     int m_paused = 0;

@@ -108,4 +108,15 @@ int ServiceServer::sendSystemMessage(const QString& text, const QString& user)
     return reached;
 }
 
+std::optional<SessionPresence> ServiceServer::latestPresence(const QString& user) const
+{
+    const ClientSession* newest = nullptr;
+    for (const ClientSession* s : m_byAccount) {
+        if (s->isOwnName(user) && (!newest || s->signInOrder() > newest->signInOrder())) {
+            newest = s;
+        }
+    }
+    return newest ? newest->presence() : std::nullopt;
+}
+
 } // namespace qelu::service

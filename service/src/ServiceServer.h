@@ -10,12 +10,15 @@
 #include "FeedService.h"
 #include "PasswordHasher.h"
 #include "ServiceSettings.h"
+#include "SessionPresence.h"
 #include "Storage.h"
 
 #include <QHostAddress>
 #include <QMultiHash>
 #include <QObject>
 #include <QTcpServer>
+
+#include <optional>
 
 namespace qelu::service {
 
@@ -49,6 +52,10 @@ public:
     // A system message from the service domain to every session of one account (or of all
     // accounts when user is empty). Returns the number of sessions reached.
     int sendSystemMessage(const QString& text, const QString& user);
+    // The presence of the account's most recently signed-in session (user name or mobile
+    // number); none when the account has no signed-in session or that session has
+    // announced none yet.
+    std::optional<SessionPresence> latestPresence(const QString& user) const;
 
     int sessionCount() const { return m_sessionCount; }
     int signedInCount() const { return static_cast<int>(m_byAccount.size()); }

@@ -2,6 +2,7 @@
 //
 //   qelu-service --listen 127.0.0.1:5222 --data DIR [--seed-demo] [--feeds-http 127.0.0.1:8088]
 //   qelu-service --data DIR --system-message TEXT [--to USER]
+//   qelu-service --data DIR --presence-of USER
 
 #include "AdminChannel.h"
 #include "DemoFeedServer.h"
@@ -90,7 +91,11 @@ int main(int argc, char** argv)
         QStringLiteral("text"));
     const QCommandLineOption to(QStringLiteral("to"),
         QStringLiteral("With --system-message: only this user's sessions."), QStringLiteral("user"));
-    parser.addOptions({ listen, data, seed, feedsHttp, message, to });
+    const QCommandLineOption presenceOf(QStringLiteral("presence-of"),
+        QStringLiteral(
+            "Print the latest presence of this user from the service running on --data, then exit."),
+        QStringLiteral("user"));
+    parser.addOptions({ listen, data, seed, feedsHttp, message, to, presenceOf });
     parser.process(app);
 
     if (!parser.isSet(data)) {
@@ -110,6 +115,20 @@ int main(int argc, char** argv)
             return fail(error);
         }
         std::printf("system message sent to %d session(s)\n", reached);
+        return 0;
+    }
+    if (parser.isSet(presenceOf)) {
+        QString error;
+        const auto presence = AdminChannel::queryPresence(dataDir, parser.value(presenceOf), &error);
+        if (!error.isEmpty()) {
+            return fail(error);
+        }
+        if (!presence) {
+            std::printf("no presence\n");
+            return 0;
+        }
+        std::printf("show=%s type=%s priority=%d status=%s\n", presence->show.toUtf8().constData(),
+            qPrintable(presence->typeName()), presence->priority, presence->status.toUtf8().constData());
         return 0;
     }
 

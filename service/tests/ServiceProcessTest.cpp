@@ -1,6 +1,7 @@
 // The qelu-service program itself: nothing acknowledged is lost when it is killed with
 // SIGKILL in the middle of a write load; the administrator's system message reaches a
-// signed-in session; --seed-demo prints the demo password once and keeps it.
+// signed-in session and a session's latest presence reaches --presence-of; --seed-demo
+// prints the demo password once and keeps it.
 
 #include "ServiceTestSupport.h"
 
@@ -173,14 +174,68 @@ TEST(ServiceProcessTest, AdminCommandSendsASystemMessage)
     EXPECT_NE(message->find("<body>今晚维护</body>"), std::string::npos) << *message;
 }
 
-TEST(ServiceProcessTest, AdminCommandWithoutARunningServiceFails)
+// Runs the administrator's command to its end; its exit code and what it printed.
+std::pair<int, QByteArray> runAdmin(const QStringList& arguments)
+{
+    QProcess admin;
+    admin.start(QStringLiteral(QELU_SERVICE_PATH), arguments);
+    EXPECT_TRUE(waitFor([&] { return admin.state() == QProcess::NotRunning; }, 10000));
+    return { admin.exitCode(), admin.readAllStandardOutput() };
+}
+
+TEST(ServiceProcessTest, PresenceCommandPrintsTheLatestPresence)
 {
     QTemporaryDir dir;
-    QProcess admin;
-    admin.start(QStringLiteral(QELU_SERVICE_PATH),
-        { QStringLiteral("--data"), dir.path(), QStringLiteral("--system-message"), QStringLiteral("x") });
-    ASSERT_TRUE(waitFor([&] { return admin.state() == QProcess::NotRunning; }, 10000));
-    EXPECT_NE(admin.exitCode(), 0);
+    const QString data = dir.filePath(QStringLiteral("data"));
+    const quint16 port = freePort();
+    RunningService service(data, port, { QStringLiteral("--seed-demo") });
+    ASSERT_TRUE(service.ready()) << service.output().toStdString();
+    const QRegularExpression passwordLine(QStringLiteral("user demo, password (\\S+)"));
+    const auto m = passwordLine.match(QString::fromUtf8(service.output()));
+    ASSERT_TRUE(m.hasMatch()) << service.output().toStdString();
+    const QStringList ask { QStringLiteral("--data"), data, QStringLiteral("--presence-of") };
+
+    WireClient c(port);
+    ASSERT_TRUE(c.openCompressedStream());
+    const auto answer = c.signIn("demo", m.captured(1).toStdString());
+    ASSERT_TRUE(answer && answer->find("type=\"result\"") != std::string::npos);
+    EXPECT_EQ(runAdmin(ask + QStringList { QStringLiteral("demo") }),
+        std::make_pair(0, QByteArray("no presence\n")));
+
+    c.send("<presence><c xmlns=\"http://jabber.org/protocol/caps\" node=\"PC-Windows\" ver=\"0.3.2\"/>"
+           "<status>开会 &amp; 午餐</status><priority>1</priority><show>away</show></presence>");
+    c.send("<iq id=\"SETTLESETTLESETTLES\" type=\"get\"><query xmlns=\"jabber:iq:roster\"/></iq>");
+    ASSERT_TRUE(c.packetWith("SETTLESETTLESETTLES").has_value());
+    EXPECT_EQ(runAdmin(ask + QStringList { QStringLiteral("demo") }),
+        std::make_pair(0, QByteArray("show=away type=available priority=1 status=开会 & 午餐\n")));
+    EXPECT_EQ(runAdmin(ask + QStringList { QStringLiteral("nobody99") }),
+        std::make_pair(0, QByteArray("no presence\n")));
 }
+
+struct NoServiceRow {
+    const char* name;
+    QStringList arguments;
+};
+void PrintTo(const NoServiceRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class ServiceAdminWithoutServiceTest : public ::testing::TestWithParam<NoServiceRow> { };
+
+TEST_P(ServiceAdminWithoutServiceTest, CommandFails)
+{
+    QTemporaryDir dir;
+    const auto [code, output]
+        = runAdmin(QStringList { QStringLiteral("--data"), dir.path() } + GetParam().arguments);
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(output.isEmpty()) << output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ServiceAdminWithoutServiceTest,
+    ::testing::Values(
+        NoServiceRow { "SystemMessage", { QStringLiteral("--system-message"), QStringLiteral("x") } },
+        NoServiceRow { "PresenceOf", { QStringLiteral("--presence-of"), QStringLiteral("demo") } }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

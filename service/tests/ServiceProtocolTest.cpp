@@ -1,6 +1,6 @@
 // The service against the project's own engine over real TCP with compression: every
 // request of the client, answered in the form the engine's readers turn into the events the
-// client expects.
+// client expects; the presence the client announces, as the administrator sees it.
 
 #include "ServiceTestSupport.h"
 
@@ -638,6 +638,253 @@ TEST_F(ServiceProtocolTest, KeepAliveKeepsAnIdleSessionOpen)
     Qelu_RSS_FindTypeList();
     ASSERT_TRUE(client.waitEvent("FindTypeList"));
     EXPECT_TRUE(client.isConnected());
+}
+
+// Presence ----------------------------------------------------------------------------------
+
+class ServicePresenceTest : public ServiceProtocolTest {
+protected:
+    void SetUp() override
+    {
+        ServiceProtocolTest::SetUp();
+        QString error;
+        ASSERT_TRUE(admin.listen(fixture.dir.path(), &error)) << error.toStdString();
+    }
+    // What the administrator is told; a failed question fails the test.
+    std::optional<SessionPresence> adminPresence(const QString& user)
+    {
+        QString error;
+        auto p = askPresence(fixture.dir.path(), user, &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return p;
+    }
+    // A presence has no answer: an answered request sent behind it shows it has been read.
+    void settle()
+    {
+        const int before = client.eventCount("ContactGetByID");
+        Qelu_Contact_GetDetailedContactByID("99999");
+        ASSERT_TRUE(client.waitEvent("ContactGetByID", before + 1));
+    }
+    void announce(const char* status, const char* show, const char* node = "", const char* ver = "")
+    {
+        Qelu_IM_ChangePresence(nullptr, status, "1", show, node, ver);
+        settle();
+    }
+    static void settle(WireClient& c)
+    {
+        c.send("<iq id=\"SETTLESETTLESETTLES\" type=\"get\"><query xmlns=\"jabber:iq:roster\"/></iq>");
+        ASSERT_TRUE(c.packetWith("SETTLESETTLESETTLES").has_value());
+    }
+
+    AdminChannel admin { *fixture.server };
+};
+
+struct ShowRow {
+    const char* name;
+    const char* show;
+    const char* status; // as the client sends it, escaped
+    const char* expectedStatus;
+};
+void PrintTo(const ShowRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class ServicePresenceShowTest : public ServicePresenceTest, public ::testing::WithParamInterface<ShowRow> { };
+
+TEST_P(ServicePresenceShowTest, FirstPresenceReachesTheAdministrator)
+{
+    signIn();
+    announce(GetParam().status, GetParam().show, "PC-Windows", "0.3.2");
+    const auto p = adminPresence(QStringLiteral("alice01"));
+    ASSERT_TRUE(p.has_value());
+    EXPECT_TRUE(p->available);
+    EXPECT_EQ(p->show.toStdString(), GetParam().show);
+    EXPECT_EQ(p->priority, 1);
+    EXPECT_EQ(p->status.toStdString(), GetParam().expectedStatus);
+    // The mobile number names the same account; the service itself also keeps the capabilities.
+    EXPECT_EQ(adminPresence(QStringLiteral("13800138000")), p);
+    const auto kept = fixture.server->latestPresence(QStringLiteral("alice01"));
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->node, QStringLiteral("PC-Windows"));
+    EXPECT_EQ(kept->version, QStringLiteral("0.3.2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ServicePresenceShowTest,
+    ::testing::Values(ShowRow { "Online", "online", "在线 &amp; 有空", "在线 & 有空" },
+        ShowRow { "Away", "away", "开会中，稍后回复", "开会中，稍后回复" },
+        ShowRow { "DoNotDisturb", "dnd", "请勿打扰 &lt;忙&gt;", "请勿打扰 <忙>" },
+        ShowRow { "InvisibleWithoutStatus", "xa", "", "" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ServicePresenceTest, LaterChangesReplaceTheFirstPresence)
+{
+    signIn();
+    announce("第一", "online", "PC-Windows", "0.3.2");
+    announce("第二", "away");
+    const auto p = fixture.server->latestPresence(QStringLiteral("alice01"));
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->show, QStringLiteral("away"));
+    EXPECT_EQ(p->status, QStringLiteral("第二"));
+    EXPECT_TRUE(p->node.isEmpty()); // later changes carry no capabilities
+}
+
+TEST_F(ServicePresenceTest, UnavailablePresenceIsReported)
+{
+    signIn();
+    announce("开会中", "away");
+    Qelu_IM_ChangePresence("unavailable", "", "1", "", "", "");
+    settle();
+    const auto p = adminPresence(QStringLiteral("alice01"));
+    ASSERT_TRUE(p.has_value());
+    EXPECT_FALSE(p->available);
+    EXPECT_EQ(p->show, QString());
+    EXPECT_EQ(p->priority, 0); // an unavailable presence carries nothing else
+    EXPECT_EQ(p->status, QString());
+    EXPECT_EQ(adminRequest(fixture.dir.path(), "presence\talice01\n"), QByteArray("unavailable\t\t0\t\n"));
+}
+
+TEST_F(ServicePresenceTest, PresenceBeforeSignInIsIgnored)
+{
+    Qelu_IM_ChangePresence(nullptr, "未登录", "1", "away", "PC-Windows", "0.3.2");
+    signIn(); // read after the presence: stanzas are handled in order
+    EXPECT_FALSE(adminPresence(QStringLiteral("alice01")).has_value());
+    announce("已登录", "online");
+    const auto p = adminPresence(QStringLiteral("alice01"));
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->status, QStringLiteral("已登录"));
+}
+
+TEST_F(ServicePresenceTest, DirectedPresenceDoesNotChangeTheOwnPresence)
+{
+    signIn();
+    announce("在线", "online");
+    // The device registration is a presence addressed to the remote-control component.
+    Qelu_RC_RegisterDevice("<device type=\"phone\" id=\"1\"/>");
+    settle();
+    const auto p = adminPresence(QStringLiteral("alice01"));
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->show, QStringLiteral("online"));
+    EXPECT_EQ(p->status, QStringLiteral("在线"));
+}
+
+TEST_F(ServicePresenceTest, SignInThatEndsTheFirstSessionReportsTheNewestSession)
+{
+    signIn();
+    announce("旧会话", "away");
+    WireClient second(fixture.server->port());
+    ASSERT_TRUE(second.openCompressedStream());
+    ASSERT_TRUE(second.signIn("alice01", "secret1", "QeluPC"));
+    ASSERT_TRUE(client.waitEvent("IMConflict"));
+    // The ended session's presence is gone with it; the new one has announced none yet.
+    EXPECT_FALSE(adminPresence(QStringLiteral("alice01")).has_value());
+    second.send("<presence><status>新会话</status><priority>1</priority><show>dnd</show></presence>");
+    settle(second);
+    const auto p = adminPresence(QStringLiteral("alice01"));
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->show, QStringLiteral("dnd"));
+    EXPECT_EQ(p->status, QStringLiteral("新会话"));
+}
+
+TEST_F(ServicePresenceTest, TwoLiveSessionsReportTheNewestUntilItEnds)
+{
+    signIn();
+    auto phone = std::make_unique<WireClient>(fixture.server->port());
+    ASSERT_TRUE(phone->openCompressedStream());
+    ASSERT_TRUE(phone->signIn("alice01", "secret1", "phone"));
+    phone->send("<presence><status>手机</status><priority>5</priority><show>online</show></presence>");
+    settle(*phone);
+    // The desktop announces later, but the phone signed in later.
+    announce("电脑", "away");
+    auto p = adminPresence(QStringLiteral("alice01"));
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->status, QStringLiteral("手机"));
+    EXPECT_EQ(p->priority, 5);
+    phone.reset();
+    ASSERT_TRUE(waitFor([&] { return fixture.server->signedInCount() == 1; }));
+    p = adminPresence(QStringLiteral("alice01"));
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->status, QStringLiteral("电脑"));
+}
+
+struct LongStatusRow {
+    const char* name;
+    QString status;
+    QString expected;
+};
+void PrintTo(const LongStatusRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class ServicePresenceStatusLengthTest : public ServicePresenceTest,
+                                        public ::testing::WithParamInterface<LongStatusRow> { };
+
+TEST_P(ServicePresenceStatusLengthTest, StatusIsKeptToItsLimit)
+{
+    signIn();
+    announce(GetParam().status.toUtf8().constData(), "online");
+    const auto p = adminPresence(QStringLiteral("alice01"));
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->status.size(), GetParam().expected.size());
+    EXPECT_EQ(p->status, GetParam().expected);
+}
+
+const QString kLong = QString(1000, QChar(0x957f)); // 1000 times "长"
+const QString kEmoji = QString::fromUtf8("\xf0\x9f\x98\x80"); // one character, two UTF-16 units
+
+INSTANTIATE_TEST_SUITE_P(Rows, ServicePresenceStatusLengthTest,
+    ::testing::Values(LongStatusRow { "AtTheLimit", kLong, kLong },
+        LongStatusRow { "AboveTheLimitIsCut", kLong + QStringLiteral("多出来的"), kLong },
+        LongStatusRow {
+            "CutNeverSplitsACharacter", kLong.left(999) + kEmoji + QStringLiteral("尾"), kLong.left(999) }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ServicePresenceTest, AccountsWithoutASignedInSessionHaveNone)
+{
+    fixture.addAccount(QStringLiteral("bobby02"), QStringLiteral("bobpass"));
+    signIn();
+    announce("在线", "online");
+    for (const char* user : { "nobody99", "bobby02" }) {
+        EXPECT_FALSE(adminPresence(QString::fromUtf8(user)).has_value()) << user;
+        EXPECT_EQ(
+            adminRequest(fixture.dir.path(), QByteArray("presence\t") + user + "\n"), QByteArray("none\n"));
+    }
+}
+
+struct AdminRequestRow {
+    const char* name;
+    QByteArray request;
+};
+void PrintTo(const AdminRequestRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class ServiceAdminRequestTest : public ServicePresenceTest,
+                                public ::testing::WithParamInterface<AdminRequestRow> { };
+
+TEST_P(ServiceAdminRequestTest, MalformedRequestIsAnError)
+{
+    EXPECT_EQ(adminRequest(fixture.dir.path(), GetParam().request), QByteArray("error\tbad request\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ServiceAdminRequestTest,
+    ::testing::Values(AdminRequestRow { "PresenceWithoutUser", "presence\t\n" },
+        AdminRequestRow { "PresenceWithExtraField", "presence\talice01\tmore\n" },
+        AdminRequestRow { "UnknownKind", "status\talice01\n" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ServicePresenceTest, ControlCharactersInShowCannotBreakTheAnswerLine)
+{
+    signIn();
+    WireClient raw(fixture.server->port());
+    ASSERT_TRUE(raw.openCompressedStream());
+    ASSERT_TRUE(raw.signIn("alice01", "secret1", "raw"));
+    raw.send("<presence><status>a\tb\nc</status><priority>x</priority><show>aw&#9;ay&#10;</show></presence>");
+    settle(raw);
+    const QByteArray line = adminRequest(fixture.dir.path(), "presence\talice01\n");
+    EXPECT_EQ(line, "available\taway\t0\t" + QByteArray("a\tb\nc").toBase64() + "\n");
 }
 
 } // namespace

@@ -4,9 +4,13 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFuture>
 #include <QHostAddress>
+#include <QLocalSocket>
 #include <QThread>
+#include <QtConcurrent>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +30,35 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs)
         }
     }
     return true;
+}
+
+namespace {
+template <typename T> T resultBesideTheEventLoop(QFuture<T> future)
+{
+    EXPECT_TRUE(waitFor([&] { return future.isFinished(); }, 20000));
+    return future.result();
+}
+} // namespace
+
+std::optional<SessionPresence> askPresence(const QString& dataDir, const QString& user, QString* error)
+{
+    return resultBesideTheEventLoop(
+        QtConcurrent::run([=] { return AdminChannel::queryPresence(dataDir, user, error); }));
+}
+
+QByteArray adminRequest(const QString& dataDir, const QByteArray& line)
+{
+    return resultBesideTheEventLoop(QtConcurrent::run([=] {
+        QLocalSocket socket;
+        socket.connectToServer(QDir(dataDir).absoluteFilePath(QStringLiteral("admin.sock")));
+        if (!socket.waitForConnected(5000)) {
+            return QByteArray();
+        }
+        socket.write(line);
+        socket.flush();
+        while (!socket.canReadLine() && socket.waitForReadyRead(5000)) { }
+        return socket.readLine();
+    }));
 }
 
 ServiceFixture::ServiceFixture(const std::function<void(ServiceSettings&)>& adjust)

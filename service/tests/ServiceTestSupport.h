@@ -4,6 +4,7 @@
 // (wire/), and a client driven by the project's engine (one per process: the engine is a
 // process singleton).
 
+#include "AdminChannel.h"
 #include "RecordingHost.h"
 #include "ServiceServer.h"
 #include "SqliteStorage.h"
@@ -22,6 +23,13 @@ namespace qelu::service::test {
 
 // Waits, running the event loop, until done() or the time is up.
 bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
+
+// The administrator's questions block until the service answers; these run them on a worker
+// thread while this thread's event loop serves the answer (service and test in one process).
+// The presence question as the command asks it (error set when it failed).
+std::optional<SessionPresence> askPresence(const QString& dataDir, const QString& user, QString* error);
+// One raw request line; the answer line as it arrived (line feed included), empty when none.
+QByteArray adminRequest(const QString& dataDir, const QByteArray& line);
 
 struct ServiceFixture {
     explicit ServiceFixture(const std::function<void(ServiceSettings&)>& adjust = {});
