@@ -62,8 +62,13 @@ void SignInFlow::attach()
     }));
     m_connections.append(connect(&m_binding, &TSocketBase::nextServerWanted, this, &SignInFlow::nextServer));
     m_connections.append(connect(&m_binding, &TSocketBase::disconnected, this, [this] {
-        // Disconnect() inside start() also lands here, before the new connect.
-        if (m_stage == Stage::StreamOpen || m_stage == Stage::LoginSent) {
+        // Our own Disconnect() before a new connect also lands here; that is no loss.
+        if (m_droppingConnection) {
+            return;
+        }
+        // A service that hangs up before the stream opens is as gone as one that hangs up
+        // later: the panel must not wait for a stream that never comes.
+        if (m_stage == Stage::Connecting || m_stage == Stage::StreamOpen || m_stage == Stage::LoginSent) {
             fail(0, QStringLiteral("与服务器的连接已断开"));
         } else if (m_stage == Stage::SignedIn && !m_loggingOut) {
             setStage(Stage::Idle, 0);
@@ -114,7 +119,7 @@ SignInFlow::Refusal SignInFlow::start(const Request& typed)
     ConnectionSettings& settings = ConnectionSettings::current();
     settings.proxyFailureReported = false;
     setStage(Stage::Connecting, 0);
-    m_binding.Disconnect();
+    dropConnection();
     m_binding.Connect(settings.serverHost, settings.serverPort);
     setStage(Stage::Connecting, 20);
     emit panelEnabledChanged(false);
@@ -191,7 +196,7 @@ void SignInFlow::startRegistration(const QString& userName, const QString& passw
     ConnectionSettings& settings = ConnectionSettings::current();
     settings.proxyFailureReported = false;
     setStage(Stage::Connecting, 0);
-    m_binding.Disconnect();
+    dropConnection();
     m_binding.Connect(settings.serverHost, settings.serverPort);
     setStage(Stage::Connecting, 20);
     emit panelEnabledChanged(false);
@@ -232,7 +237,7 @@ void SignInFlow::nextServer()
     ConnectionSettings::current().serverDomain = next->domain;
     const QString host = next->host;
     const int port = next->port;
-    m_binding.Disconnect();
+    dropConnection();
     m_binding.Connect(host, port);
 }
 
@@ -249,6 +254,13 @@ void SignInFlow::reset()
 {
     setStage(Stage::Idle, 0);
     emit panelEnabledChanged(true);
+}
+
+void SignInFlow::dropConnection()
+{
+    m_droppingConnection = true;
+    m_binding.Disconnect();
+    m_droppingConnection = false;
 }
 
 void SignInFlow::setStage(Stage stage, int progress)

@@ -102,6 +102,8 @@ signals:
 
 private:
     void setStage(Stage stage, int progress);
+    // Ends the current connection before a new connect, without that counting as a loss.
+    void dropConnection();
     void fail(int code, const QString& text);
     void onStreamBegin();
     void onAuthSet(const QString& name);
@@ -114,6 +116,7 @@ private:
     QString m_currentUser;
     bool m_registering = false;
     bool m_loggingOut = false;
+    bool m_droppingConnection = false;
     QString m_registeredName;
     QString m_registeredPassword;
     bool m_saveRegisteredAccount = false;

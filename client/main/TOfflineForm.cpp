@@ -1,6 +1,6 @@
 #include "main/TOfflineForm.h"
 
-#include "main/ClickableLabel.h"
+#include "main/LinkLabel.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -15,21 +15,20 @@ TOfflineForm::TOfflineForm(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Qelu"));
 
-    m_close = new ClickableLabel(this);
+    m_close = new LinkLabel(this);
     m_close->setObjectName(QStringLiteral("imgClose"));
     m_close->setToolTip(QStringLiteral("关闭"));
     m_close->setPixmap(style()->standardIcon(QStyle::SP_TitleBarCloseButton).pixmap(16, 16));
     m_close->setGeometry(DesignWidth - 22, 6, 16, 16);
-    connect(m_close, &ClickableLabel::clicked, this, &QWidget::close);
+    connect(m_close, &LinkLabel::clicked, this, &QWidget::close);
 
-    m_text = new ClickableLabel(this);
+    m_text = new LinkLabel(this);
     m_text->setObjectName(QStringLiteral("lblInform"));
     m_text->setText(QStringLiteral("你已在另一个客户端登录，单击此处重新登录"));
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignCenter);
-    m_text->setLinkColours(ClickableLabel::linkColour(), ClickableLabel::linkHoverColour());
     m_text->setGeometry(16, 30, DesignWidth - 32, 60);
-    connect(m_text, &ClickableLabel::clicked, this, [this] {
+    connect(m_text, &LinkLabel::clicked, this, [this] {
         emit signInAgain();
         close();
     });

@@ -6,7 +6,7 @@
 #include <QPoint>
 #include <QWidget>
 
-class ClickableLabel;
+class LinkLabel;
 
 class TOfflineForm : public QWidget {
     Q_OBJECT
@@ -30,6 +30,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    ClickableLabel* m_text;
-    ClickableLabel* m_close;
+    LinkLabel* m_text;
+    LinkLabel* m_close;
 };

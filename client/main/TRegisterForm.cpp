@@ -1,6 +1,6 @@
 #include "main/TRegisterForm.h"
 
-#include "main/ClickableLabel.h"
+#include "main/LinkLabel.h"
 #include "main/RegistrationChecks.h"
 
 #include <QFocusEvent>
@@ -64,11 +64,11 @@ TRegisterForm::TRegisterForm(QWidget* parent)
     titleFont.setBold(true);
     title->setFont(titleFont);
 
-    m_close = new ClickableLabel(this);
+    m_close = new LinkLabel(this);
     m_close->setObjectName(QStringLiteral("imgClose"));
     m_close->setToolTip(QStringLiteral("关闭"));
     m_close->setPixmap(style()->standardIcon(QStyle::SP_TitleBarCloseButton).pixmap(16, 16));
-    connect(m_close, &ClickableLabel::clicked, this, &TRegisterForm::closeRequested);
+    connect(m_close, &LinkLabel::clicked, this, &TRegisterForm::closeRequested);
 
     auto* instruction = new QLabel(Instruction, this);
     instruction->setObjectName(QStringLiteral("lblInstruction"));

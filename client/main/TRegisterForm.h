@@ -9,7 +9,7 @@
 
 #include <QWidget>
 
-class ClickableLabel;
+class LinkLabel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -51,5 +51,5 @@ private:
     QLineEdit* m_confirmation;
     QPushButton* m_next;
     QLabel* m_busy;
-    ClickableLabel* m_close;
+    LinkLabel* m_close;
 };

@@ -378,8 +378,10 @@ void TQeluInterface::presence(bool available, const QString& status, const QStri
     const QString& show, const QString& node, const QString& version)
 {
     QELU_REQUIRE_ENGINE
-    engine().Qelu_IM_ChangePresence(available ? nullptr : "unavailable", Utf8(status), Utf8(priority),
-        Utf8(show), Utf8(node), Utf8(version));
+    // The status line is the user's own text: "<" or "&" in it must not break the stanza.
+    const QByteArray escapedStatus = escapedUtf8(status);
+    engine().Qelu_IM_ChangePresence(available ? nullptr : "unavailable", escapedStatus.constData(),
+        Utf8(priority), Utf8(show), Utf8(node), Utf8(version));
 }
 
 void TQeluInterface::requestCompression()

@@ -2,7 +2,7 @@
 // that asks for a new sign-in, and that a closed notice is gone.
 
 #include "main/TOfflineForm.h"
-#include "main/ClickableLabel.h"
+#include "main/LinkLabel.h"
 
 #include "Screenshot.h"
 
@@ -39,8 +39,8 @@ TEST(TOfflineFormTest, SlidesUpIntoTheCornerOfTheWorkArea)
     EXPECT_TRUE(form->testAttribute(Qt::WA_DeleteOnClose));
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(form->size(), QSize(234, 115));
-    auto* text = form->findChild<ClickableLabel*>(QStringLiteral("lblInform"));
-    auto* close = form->findChild<ClickableLabel*>(QStringLiteral("imgClose"));
+    auto* text = form->findChild<LinkLabel*>(QStringLiteral("lblInform"));
+    auto* close = form->findChild<LinkLabel*>(QStringLiteral("imgClose"));
     ASSERT_TRUE(text && close);
     EXPECT_EQ(text->text(), QStringLiteral("你已在另一个客户端登录，单击此处重新登录"));
     EXPECT_EQ(close->toolTip(), QStringLiteral("关闭"));
@@ -66,7 +66,7 @@ TEST(TOfflineFormTest, ClickingTheTextAsksForSignInAndDestroysTheNotice)
     QPointer<TOfflineForm> form = new TOfflineForm;
     QSignalSpy signInAgain(form.data(), &TOfflineForm::signInAgain);
     form->showSliding();
-    QTest::mouseClick(form->findChild<ClickableLabel*>(QStringLiteral("lblInform")), Qt::LeftButton);
+    QTest::mouseClick(form->findChild<LinkLabel*>(QStringLiteral("lblInform")), Qt::LeftButton);
     EXPECT_EQ(signInAgain.size(), 1);
     EXPECT_FALSE(form->isVisible());
     runDeferredDeletes();
@@ -78,7 +78,7 @@ TEST(TOfflineFormTest, CloseImageClosesWithoutSignIn)
     QPointer<TOfflineForm> form = new TOfflineForm;
     QSignalSpy signInAgain(form.data(), &TOfflineForm::signInAgain);
     form->showSliding();
-    QTest::mouseClick(form->findChild<ClickableLabel*>(QStringLiteral("imgClose")), Qt::LeftButton);
+    QTest::mouseClick(form->findChild<LinkLabel*>(QStringLiteral("imgClose")), Qt::LeftButton);
     runDeferredDeletes();
     EXPECT_TRUE(form.isNull());
     EXPECT_EQ(signInAgain.size(), 0);

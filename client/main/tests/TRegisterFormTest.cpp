@@ -2,8 +2,8 @@
 // "下一步", and what the main window's answers do to it.
 
 #include "main/TRegisterForm.h"
-#include "main/ClickableLabel.h"
 #include "main/InputChecks.h"
+#include "main/LinkLabel.h"
 #include "main/ScriptedPrompter.h"
 
 #include "Screenshot.h"
@@ -26,7 +26,7 @@ struct RegisterWindow {
     QLineEdit* confirmation = nullptr;
     QPushButton* next = nullptr;
     QLabel* busy = nullptr;
-    ClickableLabel* close = nullptr;
+    LinkLabel* close = nullptr;
 
     RegisterWindow()
     {
@@ -35,7 +35,7 @@ struct RegisterWindow {
         confirmation = form.findChild<QLineEdit*>(QStringLiteral("Pwdconfirmedt"));
         next = form.findChild<QPushButton*>(QStringLiteral("Button1"));
         busy = form.findChild<QLabel*>(QStringLiteral("Label3"));
-        close = form.findChild<ClickableLabel*>(QStringLiteral("imgClose"));
+        close = form.findChild<LinkLabel*>(QStringLiteral("imgClose"));
     }
 
     bool complete() const { return userName && password && confirmation && next && busy && close; }
