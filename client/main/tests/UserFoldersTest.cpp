@@ -1,5 +1,6 @@
 #include "main/UserFolders.h"
 #include "main/AppPaths.h"
+#include "ScopedEnv.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,33 +10,7 @@
 
 namespace {
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name))
-    {
-        if (value.isNull()) {
-            qunsetenv(name);
-        } else {
-            qputenv(name, value);
-        }
-    }
-    ~ScopedEnv()
-    {
-        if (m_had) {
-            qputenv(m_name, m_old);
-        } else {
-            qunsetenv(m_name);
-        }
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
+using qelutest::ScopedEnv;
 
 TEST(UserFoldersTest, CreatesTheUserFeedAndFriendFoldersBelowQeluHome)
 {

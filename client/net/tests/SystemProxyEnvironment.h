@@ -3,6 +3,7 @@
 // and GNOME's settings in a key file below a temporary folder (GSETTINGS_BACKEND=keyfile), so
 // the machine's own proxy never leaks in and a test can write the desktop's proxy settings.
 
+#include "ScopedEnv.h"
 #include "main/tests/FileBytes.h"
 
 #include <QByteArray>
@@ -16,36 +17,7 @@
 
 namespace qelu::test {
 
-class ScopedEnv {
-public:
-    // A null value unsets the variable for the object's lifetime.
-    ScopedEnv(const char* name, const QByteArray& value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name))
-    {
-        if (value.isNull()) {
-            qunsetenv(name);
-        } else {
-            qputenv(name, value);
-        }
-    }
-    ~ScopedEnv()
-    {
-        if (m_had) {
-            qputenv(m_name, m_old);
-        } else {
-            qunsetenv(m_name);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
+using qelutest::ScopedEnv;
 
 class SystemProxyEnvironment {
 public:
