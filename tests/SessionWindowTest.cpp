@@ -238,6 +238,13 @@ TEST_F(SessionWindowTest, SystemMessageFromTheServiceIsShown)
     ASSERT_EQ(exitCode, 0) << said.toStdString();
     ASSERT_TRUE(waitFor([&] { return !m_prompter.texts().isEmpty(); }, 10000));
     EXPECT_EQ(m_prompter.texts(), QStringList { QStringLiteral("系统消息：\r\n今晚维护") });
+
+    // Only the service itself speaks as the system: a message from anyone else shows nothing.
+    m_prompter.shown.clear();
+    ASSERT_TRUE(m_binding->OnIMMessage);
+    m_binding->OnIMMessage(QStringLiteral("someone@qelu.local"), QStringLiteral("伪造的系统消息"));
+    QApplication::processEvents();
+    EXPECT_EQ(m_prompter.texts(), QStringList());
 }
 
 // The add-in's side runs on a thread of its own: its calls block while this thread answers.

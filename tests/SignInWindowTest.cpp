@@ -72,6 +72,36 @@ INSTANTIATE_TEST_SUITE_P(Rows, SignInRouteTest,
     testing::Values(RouteRow { "Direct", 0 }, RouteRow { "Tinyproxy", 1 }, RouteRow { "Dante", 2 }),
     [](const testing::TestParamInfo<RouteRow>& info) { return std::string(info.param.name); });
 
+// A proxy that wants credentials the settings do not have refuses the tunnel; one with the
+// right ones lets the sign-in through.
+TEST_F(SignInWindowTest, ProxyRefusingTheTunnelSaysSoThenCredentialsLetItThrough)
+{
+    ProxyProcess proxy;
+    const QString why = proxy.startTinyproxy(QStringLiteral("qelu"), QStringLiteral("Pr0xy-pass"));
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    ProxySettingsFile file(m_home.path(), m_secrets);
+    ProxySettingsFile::Entry entry;
+    entry.host = QStringLiteral("127.0.0.1");
+    entry.portText = QString::number(proxy.port());
+    ASSERT_TRUE(file.saveProxy(1, entry));
+    startClient();
+    typeAccount(QStringLiteral("demo"), m_service->password());
+    clickLogIn();
+    ASSERT_TRUE(waitFor([&] { return !m_prompter.texts().isEmpty(); }, 20000));
+    EXPECT_EQ(m_prompter.texts(), QStringList { QStringLiteral("代理服务器拒绝服务") });
+    ASSERT_TRUE(loginPanelIdle());
+    EXPECT_FALSE(m_form->isSignedIn());
+
+    entry.needsAuth = true;
+    entry.userName = QStringLiteral("qelu");
+    entry.password = QStringLiteral("Pr0xy-pass");
+    ASSERT_TRUE(file.saveProxy(1, entry));
+    closeClient();
+    m_prompter.shown.clear();
+    startClient();
+    ASSERT_TRUE(signInAsDemo()) << m_prompter.texts().join('|').toStdString();
+}
+
 // --- refusals and failures -----------------------------------------------------------------
 
 TEST_F(SignInWindowTest, WrongPasswordSaysSoAndEnablesThePanelAgain)
