@@ -510,11 +510,8 @@ void TQeLuForm::setHandOffServer(HandOffServer* server)
     }
     server->setSignedIn(m_signedIn);
     connect(server, &HandOffServer::feedHandedOver, this, &TQeLuForm::handOver);
-    connect(server, &HandOffServer::raiseWanted, this, [this] {
-        if (m_signedIn || isVisible() || m_hidden) {
-            trayShowClick();
-        }
-    });
+    // A second start of the program, or the add-in: the window comes up, from the tray too.
+    connect(server, &HandOffServer::raiseWanted, this, &TQeLuForm::trayShowClick);
 }
 
 void TQeLuForm::addStartupProblems(const QStringList& problems)
