@@ -120,6 +120,8 @@ private:
     void applyMainSize();
     void setLoginPanelEnabled(bool enabled);
     void onSignedIn(const QString& user);
+    // A registration or login attempt ended without success.
+    void endRegistrationAttempt();
     void onConflict();
     void onSystemMessage(const QString& from, const QString& body);
     void onProxyFailure(bool refused);
