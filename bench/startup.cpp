@@ -48,20 +48,10 @@ int main(int argc, char** argv)
     std::vector<double> rss;
     for (int run = 0; run < runs; ++run) {
         QTemporaryDir home;
-        QFile ini(home.filePath(QStringLiteral("Qelu.ini")));
-        if (!ini.open(QIODevice::WriteOnly)) {
+        QProcess qelu;
+        if (!qelutest::prepareQeluProbe(qelu, home.path(), service.port())) {
             return 1;
         }
-        ini.write(QStringLiteral("[Service]\nHost=127.0.0.1\nPort=%1\n").arg(service.port()).toLatin1());
-        ini.close();
-
-        QProcess qelu;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QELU_HOME"), home.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QELU_NO_KEYRING"), QStringLiteral("1"));
-        env.insert(QStringLiteral("QELU_STARTUP_PROBE"), QStringLiteral("1"));
-        qelu.setProcessEnvironment(env);
         qelu.setProcessChannelMode(QProcess::SeparateChannels);
 
         double paintMs = -1;

@@ -186,17 +186,8 @@ TEST_F(SessionWindowTest, SecondSignInElsewhereShowsTheOfflineNoticeAndItSignsIn
 
     // Another copy of the program, with its own home, signs the same account in.
     QTemporaryDir otherHome;
-    QFile ini(otherHome.filePath(QStringLiteral("Qelu.ini")));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[Service]\nHost=127.0.0.1\nPort=%1\n").arg(m_service->port()).toLatin1());
-    ini.close();
     QProcess other;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QELU_HOME"), otherHome.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("QELU_NO_KEYRING"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QELU_STARTUP_PROBE"), QStringLiteral("1"));
-    other.setProcessEnvironment(env);
+    ASSERT_TRUE(qelutest::prepareQeluProbe(other, otherHome.path(), m_service->port()));
     other.start(QStringLiteral(QELU_PROGRAM_PATH), { QStringLiteral("demo"), m_service->password() });
     ASSERT_TRUE(other.waitForStarted(5000));
 

@@ -3,28 +3,14 @@
 // port on 127.0.0.1, killed when the object goes. Header-only; the test target passes the
 // service's path (QELU_SERVICE_PATH) and links Qt Network.
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include "WaitFor.h"
+
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 
-#include <functional>
-
 namespace qelutest {
-
-// Runs the event loop until the condition holds or the time is up.
-inline bool waitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 inline quint16 freePort()
 {
@@ -103,5 +89,25 @@ private:
     QString m_password;
     bool m_ready = false;
 };
+
+// Makes process a separate copy of the Qelu program in home, pointed at port through its
+// Qelu.ini: offscreen, without the keyring, reporting its start-up on standard output and
+// ending once signed in (QELU_STARTUP_PROBE). False when the settings file cannot be written.
+inline bool prepareQeluProbe(QProcess& process, const QString& home, quint16 port)
+{
+    QFile ini(home + QStringLiteral("/Qelu.ini"));
+    if (!ini.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    ini.write(QStringLiteral("[Service]\nHost=127.0.0.1\nPort=%1\n").arg(port).toLatin1());
+    ini.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QELU_HOME"), home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QELU_NO_KEYRING"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QELU_STARTUP_PROBE"), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    return true;
+}
 
 } // namespace qelutest

@@ -484,7 +484,6 @@ void TQeLuForm::onProxyFailure(bool refused)
     if (!registerLabel->isEnabled()) {
         endRegistrationAttempt();
     }
-    ConnectionSettings::current().proxyFailureReported = true;
     ResetLoginControls();
 }
 
@@ -497,6 +496,7 @@ void TQeLuForm::proxytimerTimer()
         return;
     }
     // The connection gives up on the proxy by itself; this only tells the user in time.
+    ConnectionSettings::current().proxyFailureReported = true;
     onProxyFailure(false);
 }
 

@@ -1,4 +1,5 @@
 #include "main/HandOffServer.h"
+#include "WaitFor.h"
 #include "main/HandOffClient.h"
 #include "main/IMConvert.h"
 
@@ -18,17 +19,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using qelutest::waitFor;
 
 QByteArray record(quint32 kind, const QByteArray& text)
 {

@@ -1,6 +1,7 @@
 // Side windows beside the main window: which side, the bottoms level, the slide and the follow.
 
 #include "main/SideWindowDock.h"
+#include "WaitFor.h"
 #include "main/DockPlacement.h"
 
 #include <QApplication>
@@ -49,17 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, DockPlacementTest,
             QPoint(1616, 217), false }),
     [](const testing::TestParamInfo<PlacementRow>& info) { return std::string(info.param.name); });
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using qelutest::waitFor;
 
 TEST(SideWindowDockTest, SlidesInBesideFollowsAndSlidesOut)
 {

@@ -5,6 +5,7 @@
 #include "main/LinkLabel.h"
 
 #include "Screenshot.h"
+#include "WaitFor.h"
 
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -16,17 +17,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using qelutest::waitFor;
 
 void runDeferredDeletes()
 {

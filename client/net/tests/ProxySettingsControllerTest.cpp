@@ -2,6 +2,7 @@
 // button's checks and what it writes, and the sign-in options.
 
 #include "net/ProxySettingsController.h"
+#include "ProxyTestSamples.h"
 #include "SystemProxyEnvironment.h"
 #include "main/FileFieldSecretStore.h"
 #include "main/InputChecks.h"
@@ -26,13 +27,9 @@ using qelu::test::fileBytes;
 using qelu::test::SystemProxyEnvironment;
 using qelu::test::writeBytes;
 
-const QString NoChinese = QString::fromUtf16(InputChecks::kNoChinese);
-const QString DigitsOnly = QString::fromUtf16(InputChecks::kDigitsOnly);
-
-const QByteArray BothTypes("[ProxyInformation]\nProxyType=1\nhttpProxyHost=h.example\nhttpProxyPort=3128\n"
-                           "httpNeedAuth=1\nhttpProxyUserName=hu\nhttpProxyPassWord=hp\n"
-                           "Socks5ProxyHost=s.example\nSocks5ProxyPort=1080\nSocks5NeedAuth=1\n"
-                           "Socks5ProxyUserName=su\nSocks5ProxyPassWord=sp\n");
+using qelu::test::BothTypes;
+using qelu::test::DigitsOnly;
+using qelu::test::NoChinese;
 
 Form proxyForm(int type, const QString& address, const QString& port, bool needsAuth = false,
     const QString& userName = {}, const QString& password = {})

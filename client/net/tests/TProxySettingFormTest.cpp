@@ -2,6 +2,7 @@
 // leaves, OK, cancel and close, and what it writes.
 
 #include "net/TProxySettingForm.h"
+#include "ProxyTestSamples.h"
 #include "Screenshot.h"
 #include "SystemProxyEnvironment.h"
 #include "main/AppPaths.h"
@@ -37,13 +38,9 @@ using qelu::test::fileBytes;
 using qelu::test::SystemProxyEnvironment;
 using qelu::test::writeBytes;
 
-const QString NoChinese = QString::fromUtf16(InputChecks::kNoChinese);
-const QString DigitsOnly = QString::fromUtf16(InputChecks::kDigitsOnly);
-
-const QByteArray BothTypes("[ProxyInformation]\nProxyType=1\nhttpProxyHost=h.example\nhttpProxyPort=3128\n"
-                           "httpNeedAuth=1\nhttpProxyUserName=hu\nhttpProxyPassWord=hp\n"
-                           "Socks5ProxyHost=s.example\nSocks5ProxyPort=1080\nSocks5NeedAuth=1\n"
-                           "Socks5ProxyUserName=su\nSocks5ProxyPassWord=sp\n");
+using qelu::test::BothTypes;
+using qelu::test::DigitsOnly;
+using qelu::test::NoChinese;
 
 // Stands in for the system keyring: keeps the secrets in memory.
 class MemoryKeyring : public SecretStore {
