@@ -3,7 +3,7 @@
 # As root it installs what is missing with apt-get; otherwise it prints the one line to run.
 
 qelu_packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libexpat1-dev zlib1g-dev
   libsodium-dev

@@ -1,6 +1,6 @@
 #include "feeds/FeedParser.h"
 
-#include "main/LineBreaks.h"
+#include "common/LineBreaks.h"
 
 #include <pugixml.hpp>
 

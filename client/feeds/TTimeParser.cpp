@@ -1,7 +1,7 @@
 #include "feeds/TTimeParser.h"
 
-#include "main/AgeText.h"
-#include "main/Clock.h"
+#include "common/AgeText.h"
+#include "common/Clock.h"
 
 #include <QStringEncoder>
 

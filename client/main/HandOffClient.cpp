@@ -1,7 +1,7 @@
 #include "main/HandOffClient.h"
 
 #include "main/HandOffServer.h"
-#include "main/IMConvert.h"
+#include "common/IMConvert.h"
 
 #include <QLocalSocket>
 #include <QtEndian>

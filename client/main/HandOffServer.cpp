@@ -1,6 +1,6 @@
 #include "main/HandOffServer.h"
 
-#include "main/IMConvert.h"
+#include "common/IMConvert.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "main/LastLoginFile.h"
 
-#include "main/SecretStore.h"
+#include "common/SecretStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "main/PasswordChangeChecks.h"
 
-#include "main/Prompter.h"
+#include "common/Prompter.h"
 
 namespace {
 

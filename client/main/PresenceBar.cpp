@@ -1,8 +1,8 @@
 #include "main/PresenceBar.h"
 
 #include "main/OwnPresence.h"
-#include "main/PresenceIcons.h"
-#include "main/Prompter.h"
+#include "common/PresenceIcons.h"
+#include "common/Prompter.h"
 
 #include <QFocusEvent>
 #include <QFrame>

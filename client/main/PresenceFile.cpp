@@ -1,6 +1,6 @@
 #include "main/PresenceFile.h"
 
-#include "main/IniFile.h"
+#include "common/IniFile.h"
 
 namespace {
 

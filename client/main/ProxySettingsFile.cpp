@@ -1,7 +1,7 @@
 #include "main/ProxySettingsFile.h"
 
-#include "main/IniFile.h"
-#include "main/SecretStore.h"
+#include "common/IniFile.h"
+#include "common/SecretStore.h"
 
 #include <QFile>
 

@@ -6,17 +6,17 @@
 //   QELU_STARTUP_PROBE=1        print when the login panel is painted and the main panel is
 //                               shown (with the resident memory), then end (bench/startup)
 
-#include "main/AppPaths.h"
+#include "common/AppPaths.h"
 #include "main/CommandLine.h"
 #include "main/HandOffClient.h"
 #include "main/HandOffServer.h"
-#include "main/KeychainSecretStore.h"
+#include "common/KeychainSecretStore.h"
 #include "main/QeluStyle.h"
 #include "main/ScreenshotTour.h"
-#include "main/SecretStore.h"
+#include "common/SecretStore.h"
 #include "main/ServiceSettingsFile.h"
 #include "main/TQeLuForm.h"
-#include "main/WidgetPrompter.h"
+#include "common/WidgetPrompter.h"
 #include "net/ConnectionSettings.h"
 #include "net/TQeluInterface.h"
 

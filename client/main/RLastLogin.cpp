@@ -1,6 +1,6 @@
 #include "main/RLastLogin.h"
 
-#include "main/IMConvert.h"
+#include "common/IMConvert.h"
 
 #include <QtEndian>
 

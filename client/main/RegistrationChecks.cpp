@@ -1,7 +1,7 @@
 #include "main/RegistrationChecks.h"
 
-#include "main/InputChecks.h"
-#include "main/Prompter.h"
+#include "common/InputChecks.h"
+#include "common/Prompter.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "main/ServiceSettingsFile.h"
 
-#include "main/AppPaths.h"
-#include "main/IniFile.h"
+#include "common/AppPaths.h"
+#include "common/IniFile.h"
 #include "net/ConnectionSettings.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "main/SignInFlow.h"
 
-#include "main/InputChecks.h"
+#include "common/InputChecks.h"
 #include "main/PresenceFile.h"
-#include "main/Prompter.h"
-#include "main/UserFolders.h"
+#include "common/Prompter.h"
+#include "common/UserFolders.h"
 #include "net/ConnectionSettings.h"
 #include "net/TLog.h"
 #include "net/TQeluInterface.h"

@@ -1,6 +1,6 @@
 #include "main/TOfflineForm.h"
 
-#include "main/LinkLabel.h"
+#include "common/LinkLabel.h"
 
 #include <QGuiApplication>
 #include <QPainter>

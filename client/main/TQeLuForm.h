@@ -10,7 +10,7 @@
 #include "main/CommandLine.h"
 #include "main/LastLoginFile.h"
 #include "main/ProxySettingsFile.h"
-#include "main/SideWindowDock.h"
+#include "common/SideWindowDock.h"
 
 #include <QPointer>
 #include <QString>

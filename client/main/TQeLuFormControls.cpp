@@ -3,9 +3,9 @@
 
 #include "main/TQeLuForm.h"
 
-#include "main/LinkLabel.h"
+#include "common/LinkLabel.h"
 #include "main/PresenceBar.h"
-#include "main/Prompter.h"
+#include "common/Prompter.h"
 #include "main/QeluStyle.h"
 #include "main/SignInFlow.h"
 #include "net/TLog.h"

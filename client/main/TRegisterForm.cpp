@@ -1,6 +1,6 @@
 #include "main/TRegisterForm.h"
 
-#include "main/LinkLabel.h"
+#include "common/LinkLabel.h"
 #include "main/RegistrationChecks.h"
 
 #include <QFocusEvent>

@@ -1,7 +1,7 @@
 #include "main/TformChangePwd.h"
 
 #include "main/PasswordChangeChecks.h"
-#include "main/Prompter.h"
+#include "common/Prompter.h"
 #include "main/RegistrationCountdown.h"
 
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "net/EngineTable.h"
 
-#include "main/IMConvert.h"
+#include "common/IMConvert.h"
 #include "net/EngineLibrary.h"
 
 QByteArray EngineTable::bytes(const char* key) const

@@ -1,8 +1,8 @@
 #include "net/ProxySettingsController.h"
 
-#include "main/InputChecks.h"
+#include "common/InputChecks.h"
 #include "main/LastLoginFile.h"
-#include "main/Prompter.h"
+#include "common/Prompter.h"
 #include "main/ProxySettingsFile.h"
 #include "net/SystemProxy.h"
 #include "net/TLog.h"

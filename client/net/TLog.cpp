@@ -1,8 +1,8 @@
 #include "net/TLog.h"
 
-#include "main/AppPaths.h"
-#include "main/Clock.h"
-#include "main/IMConvert.h"
+#include "common/AppPaths.h"
+#include "common/Clock.h"
+#include "common/IMConvert.h"
 
 #include <QDir>
 #include <QFile>

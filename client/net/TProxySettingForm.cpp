@@ -1,6 +1,6 @@
 #include "net/TProxySettingForm.h"
 
-#include "main/SecretStore.h"
+#include "common/SecretStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>

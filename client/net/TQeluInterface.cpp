@@ -1,7 +1,7 @@
 #include "net/TQeluInterface.h"
 
-#include "main/IMConvert.h"
-#include "main/TTagConvert.h"
+#include "common/IMConvert.h"
+#include "common/TTagConvert.h"
 #include "net/TLog.h"
 
 #include <QPointer>

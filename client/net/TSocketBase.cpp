@@ -1,6 +1,6 @@
 #include "net/TSocketBase.h"
 
-#include "main/IMConvert.h"
+#include "common/IMConvert.h"
 #include "net/ProxyHandshake.h"
 #include "net/TLog.h"
 #include "net/TSocketThread.h"

@@ -6,7 +6,7 @@
 #include "feeds/FeedPipeline.h"
 #include "feeds/ItemFile.h"
 
-#include "main/LineBreaks.h"
+#include "common/LineBreaks.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "feeds/TTimeParser.h"
 
-#include "main/Clock.h"
+#include "common/Clock.h"
 
 #include <gtest/gtest.h>
 

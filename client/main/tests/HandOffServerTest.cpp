@@ -1,7 +1,7 @@
 #include "main/HandOffServer.h"
 #include "WaitFor.h"
 #include "main/HandOffClient.h"
-#include "main/IMConvert.h"
+#include "common/IMConvert.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,8 +1,8 @@
 #include "main/LastLoginFile.h"
 #include "FileBytes.h"
-#include "main/FileFieldSecretStore.h"
-#include "main/IMConvert.h"
-#include "main/KeychainSecretStore.h"
+#include "common/FileFieldSecretStore.h"
+#include "common/IMConvert.h"
+#include "common/KeychainSecretStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

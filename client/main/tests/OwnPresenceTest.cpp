@@ -2,7 +2,7 @@
 
 #include "main/OwnPresence.h"
 #include "FileBytes.h"
-#include "main/IMConvert.h"
+#include "common/IMConvert.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -4,11 +4,11 @@
 #include "main/PresenceBar.h"
 #include "FileBytes.h"
 #include "Screenshot.h"
-#include "main/IMConvert.h"
-#include "main/LinkLabel.h"
+#include "common/IMConvert.h"
+#include "common/LinkLabel.h"
 #include "main/OwnPresence.h"
-#include "main/PresenceIcons.h"
-#include "main/ScriptedPrompter.h"
+#include "common/PresenceIcons.h"
+#include "common/ScriptedPrompter.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "main/PresenceFile.h"
 #include "FileBytes.h"
-#include "main/IMConvert.h"
+#include "common/IMConvert.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "main/ProxySettingsFile.h"
 #include "FileBytes.h"
-#include "main/FileFieldSecretStore.h"
-#include "main/KeychainSecretStore.h"
+#include "common/FileFieldSecretStore.h"
+#include "common/KeychainSecretStore.h"
 
 #include <QCoreApplication>
 #include <QFile>

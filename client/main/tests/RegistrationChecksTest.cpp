@@ -2,9 +2,9 @@
 // "下一步") and the password window's "修改" checks, row by row.
 
 #include "main/RegistrationChecks.h"
-#include "main/InputChecks.h"
+#include "common/InputChecks.h"
 #include "main/PasswordChangeChecks.h"
-#include "main/ScriptedPrompter.h"
+#include "common/ScriptedPrompter.h"
 
 #include <gtest/gtest.h>
 

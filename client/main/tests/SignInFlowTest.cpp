@@ -2,11 +2,11 @@
 
 #include "main/SignInFlow.h"
 #include "DemoService.h"
-#include "main/FileFieldSecretStore.h"
+#include "common/FileFieldSecretStore.h"
 #include "main/LastLoginFile.h"
 #include "main/PresenceFile.h"
-#include "main/ScriptedPrompter.h"
-#include "main/UserFolders.h"
+#include "common/ScriptedPrompter.h"
+#include "common/UserFolders.h"
 #include "net/ConnectionSettings.h"
 #include "net/TQeluInterface.h"
 

@@ -2,7 +2,7 @@
 // that asks for a new sign-in, and that a closed notice is gone.
 
 #include "main/TOfflineForm.h"
-#include "main/LinkLabel.h"
+#include "common/LinkLabel.h"
 
 #include "Screenshot.h"
 #include "WaitFor.h"

@@ -2,9 +2,9 @@
 // "下一步", and what the main window's answers do to it.
 
 #include "main/TRegisterForm.h"
-#include "main/InputChecks.h"
-#include "main/LinkLabel.h"
-#include "main/ScriptedPrompter.h"
+#include "common/InputChecks.h"
+#include "common/LinkLabel.h"
+#include "common/ScriptedPrompter.h"
 
 #include "Screenshot.h"
 

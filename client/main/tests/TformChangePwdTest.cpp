@@ -3,7 +3,7 @@
 
 #include "main/TformChangePwd.h"
 #include "main/RegistrationCountdown.h"
-#include "main/ScriptedPrompter.h"
+#include "common/ScriptedPrompter.h"
 
 #include "Screenshot.h"
 

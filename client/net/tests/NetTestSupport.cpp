@@ -1,6 +1,6 @@
 #include "NetTestSupport.h"
 
-#include "main/IMConvert.h"
+#include "common/IMConvert.h"
 #include "net/TLog.h"
 
 #include <QFile>

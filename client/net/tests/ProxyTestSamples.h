@@ -2,7 +2,7 @@
 // What the connection settings tests (controller and window) share: the box-check messages
 // and a "proxy.ini" that stores different values for both proxy types.
 
-#include "main/InputChecks.h"
+#include "common/InputChecks.h"
 
 #include <QByteArray>
 #include <QString>

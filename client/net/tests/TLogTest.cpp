@@ -1,6 +1,6 @@
 #include "net/TLog.h"
-#include "main/Clock.h"
-#include "main/IMConvert.h"
+#include "common/Clock.h"
+#include "common/IMConvert.h"
 
 #include <QDir>
 #include <QFile>
