@@ -28,6 +28,26 @@ std::optional<QByteArray> storedKeyOf(const QByteArray& slot)
     return slot.mid(1, length);
 }
 
+// The file ends in a copy of the latest account, which repeats an earlier record's key. A
+// last record whose key stands nowhere before it is an account of its own: its copy was
+// lost (a file cut short), and it must not be taken for the copy and overwritten.
+bool endsInTrailingCopy(const QList<QByteArray>& stored)
+{
+    if (stored.size() < 2) {
+        return false;
+    }
+    const auto last = storedKeyOf(stored.last());
+    if (!last) {
+        return true; // unreadable: kept in its place as the copy, as before
+    }
+    for (qsizetype i = 0; i + 1 < stored.size(); ++i) {
+        if (storedKeyOf(stored[i]) == last) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 QList<RLastLogin> LastLoginFile::Contents::offeredAccounts() const
@@ -37,8 +57,8 @@ QList<RLastLogin> LastLoginFile::Contents::offeredAccounts() const
         return offered;
     }
     const int mode = latest ? latest->loginMode : 0;
-    // When the last record could not be read, every readable record is an account.
-    const qsizetype count = latest ? records.size() - 1 : records.size();
+    // When the last record could not be read, or is no copy, every readable record is an account.
+    const qsizetype count = latest && latestIsCopy ? records.size() - 1 : records.size();
     for (qsizetype i = 0; i < count; ++i) {
         if (records[i].loginMode == mode) {
             offered.append(records[i]);
@@ -81,6 +101,11 @@ LastLoginFile::Contents LastLoginFile::read() const
     }
     const QByteArray data = file.readAll();
     const qsizetype count = data.size() / RLastLogin::RecordSize;
+    QList<QByteArray> stored;
+    for (qsizetype i = 0; i < count; ++i) {
+        stored.append(data.mid(i * RLastLogin::RecordSize, RLastLogin::RecordSize));
+    }
+    contents.latestIsCopy = endsInTrailingCopy(stored);
     for (qsizetype i = 0; i < count; ++i) {
         QString problem;
         auto record = RLastLogin::fromBytes(
@@ -196,10 +221,13 @@ bool LastLoginFile::save(const RLastLogin& record, QString* error)
     if (stored.isEmpty()) {
         return writeSlots({ bytes, bytes }, error);
     }
+    if (!endsInTrailingCopy(stored)) {
+        stored.append(stored.last()); // the lost copy's place
+    }
     bool matched = false;
-    for (QByteArray& slot : stored) {
-        if (storedKeyOf(slot) == key) {
-            slot = bytes;
+    for (qsizetype i = 0; i + 1 < stored.size(); ++i) {
+        if (storedKeyOf(stored[i]) == key) {
+            stored[i] = bytes;
             matched = true;
             break;
         }
@@ -224,7 +252,11 @@ bool LastLoginFile::updateOptions(const QString& key, bool rememberPassword, boo
     RLastLogin probe;
     probe.key = key;
     const QByteArray storedKey = probe.storedKey();
-    for (QByteArray& slot : stored) {
+    if (!stored.isEmpty() && !endsInTrailingCopy(stored)) {
+        stored.append(stored.last()); // the lost copy's place
+    }
+    for (qsizetype i = 0; i + 1 < stored.size(); ++i) {
+        QByteArray& slot = stored[i];
         if (storedKeyOf(slot) != storedKey) {
             continue;
         }

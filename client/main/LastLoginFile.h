@@ -30,7 +30,9 @@
 // A damaged file is read as far as it goes: a record that cannot be read (a length byte
 // beyond its field, a login mode outside 0..2, a flag other than 0 or 1) is skipped and
 // reported, and an incomplete record at the end is reported. A later save keeps the
-// unreadable records' bytes in their places and drops only the incomplete tail.
+// unreadable records' bytes in their places and drops only the incomplete tail. The last
+// complete record is taken for the trailing copy only when its key stands earlier in the
+// file; otherwise it is an account whose copy was lost, and a save keeps it.
 
 #include "main/RLastLogin.h"
 
@@ -49,6 +51,9 @@ public:
         QList<RLastLogin> records;
         // The last record of the file (the account that signed in last), when readable.
         std::optional<RLastLogin> latest;
+        // The last record repeats an earlier account (the usual trailing copy). A file cut
+        // short may end in an account whose copy was lost; that account is offered too.
+        bool latestIsCopy = true;
         // What could not be read, one line each, for the user; empty for a sound file.
         QStringList problems;
 

@@ -257,8 +257,11 @@ TEST_P(LastLoginDamageTest, KeepsWhatCanBeReadAndSaysWhatCouldNot)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LastLoginDamageTest,
-    testing::Values(DamageRow { "TruncatedTail", [](QByteArray& b) { b.chop(40); }, { "A", "B" }, true,
-                        { "A" }, { "A", "C", "C" } },
+    testing::Values(
+        // A, B and 70 bytes of B's copy: B is an account of its own, never taken for the copy.
+        DamageRow { "TruncatedTrailingCopy", [](QByteArray& b) { b.chop(132 - 70); }, { "A", "B" }, true,
+            { "A", "B" }, { "A", "B", "C", "C" } },
+
         DamageRow { "ExtraBytes", [](QByteArray& b) { b.append("xyz"); }, { "A", "B", "B" }, true,
             { "A", "B" }, { "A", "B", "C", "C" } },
         DamageRow { "KeyLengthBeyondField", [](QByteArray& b) { b[0] = char(200); }, { "B", "B" }, true,
@@ -272,6 +275,45 @@ INSTANTIATE_TEST_SUITE_P(Rows, LastLoginDamageTest,
         DamageRow {
             "LessThanOneRecord", [](QByteArray& b) { b.truncate(100); }, {}, false, {}, { "C", "C" } }),
     [](const testing::TestParamInfo<DamageRow>& info) { return std::string(info.param.name); });
+
+// Cut at a record boundary, the file reads without complaint; its last account is still no copy.
+TEST(LastLoginFileTest, AFileWithoutItsTrailingCopyKeepsEveryAccount)
+{
+    const struct {
+        qsizetype keep;
+        QStringList offered;
+        QStringList afterSave;
+    } rows[] = { { 2 * 132, { "A", "B" }, { "A", "B", "C", "C" } }, { 132, { "A" }, { "A", "C", "C" } } };
+    for (const auto& row : rows) {
+        QTemporaryDir dir;
+        FileFieldSecretStore secrets;
+        LastLoginFile file(dir.path(), secrets);
+        ASSERT_TRUE(file.save(account(QStringLiteral("A"))));
+        ASSERT_TRUE(file.save(account(QStringLiteral("B"))));
+        writeBytes(file.path(), fileBytes(file.path()).left(row.keep));
+        EXPECT_EQ(keysOf(file.read().offeredAccounts()), row.offered) << row.keep;
+        ASSERT_TRUE(file.save(account(QStringLiteral("C"))));
+        EXPECT_EQ(keysOf(file.read().records), row.afterSave) << row.keep;
+    }
+}
+
+TEST(LastLoginFileTest, UpdateOptionsOnAFileCutShortKeepsEveryAccount)
+{
+    QTemporaryDir dir;
+    FileFieldSecretStore secrets;
+    LastLoginFile file(dir.path(), secrets);
+    ASSERT_TRUE(file.save(account(QStringLiteral("alice"), 0, QStringLiteral("pa"), true)));
+    ASSERT_TRUE(file.save(account(QStringLiteral("bob"), 0, QStringLiteral("pb"), true)));
+    QByteArray bytes = fileBytes(file.path());
+    bytes.chop(132 - 70);
+    writeBytes(file.path(), bytes);
+
+    ASSERT_TRUE(file.updateOptions(QStringLiteral("alice"), true, true));
+    const auto contents = file.read();
+    EXPECT_EQ(keysOf(contents.records), (QStringList { "alice", "bob", "alice" }));
+    EXPECT_TRUE(contents.problems.isEmpty());
+    EXPECT_EQ(contents.records[1].password, QStringLiteral("pb"));
+}
 
 TEST(LastLoginFileTest, SaveKeepsTheBytesOfAnUnreadableRecord)
 {
