@@ -1,12 +1,14 @@
 #include "main/SignInFlow.h"
 
 #include "common/InputChecks.h"
-#include "main/PresenceFile.h"
 #include "common/Prompter.h"
 #include "common/UserFolders.h"
+#include "main/PresenceFile.h"
 #include "net/ConnectionSettings.h"
 #include "net/TLog.h"
 #include "net/TQeluInterface.h"
+
+#include <utility>
 
 namespace {
 
@@ -153,6 +155,7 @@ void SignInFlow::onAuthSet(const QString& /*name*/)
     if (m_stage != Stage::LoginSent) {
         return;
     }
+    m_rejoining = false;
     RLastLogin record;
     record.key = m_request.userName;
     record.userName = m_request.userName;
@@ -225,16 +228,30 @@ void SignInFlow::signInRegistered(bool saveAccount)
 void SignInFlow::nextServer()
 {
     ServerList& servers = m_binding.serverList();
-    if (servers.entries().isEmpty()) {
-        Prompter::instance().message(Caption, QStringLiteral("连接不上服务器"), Prompter::Icon::Warning);
-        return;
-    }
-    THostPair* next = servers.firstUntried();
+    THostPair* next = servers.entries().isEmpty() ? nullptr : servers.firstUntried();
     if (!next) {
+        // Without a server left, an attempt that is still under way has failed for good:
+        // say so and give the panel back rather than leave it disabled with no way on. A list
+        // that names nothing new while signed in (or idle) changes nothing.
+        const bool attempting
+            = m_stage == Stage::Connecting || m_stage == Stage::StreamOpen || m_stage == Stage::LoginSent;
+        if (attempting || servers.entries().isEmpty()) {
+            Prompter::instance().message(Caption, QStringLiteral("连接不上服务器"), Prompter::Icon::Warning);
+        }
+        if (attempting) {
+            fail(0, QString());
+        }
         return;
     }
     next->untried = false;
     ConnectionSettings::current().serverDomain = next->domain;
+    if (m_stage == Stage::SignedIn) {
+        // The service sent this account to another server: sign in there again with the
+        // same account, as after the first connect. The main panel stays meanwhile; if the
+        // new server cannot be reached, the loss is reported as a lost connection.
+        m_rejoining = true;
+        setStage(Stage::Connecting, 20);
+    }
     const QString host = next->host;
     const int port = next->port;
     dropConnection();
@@ -279,7 +296,11 @@ void SignInFlow::setStage(Stage stage, int progress)
 
 void SignInFlow::fail(int code, const QString& text)
 {
+    const bool rejoining = std::exchange(m_rejoining, false);
     setStage(Stage::Idle, 0);
     emit panelEnabledChanged(true);
     emit failed(code, text);
+    if (rejoining) {
+        emit connectionLost();
+    }
 }

@@ -11,7 +11,9 @@
 // Back to Idle: error code 2 ("登陆认证失败"), a failed proxy connect or refused CONNECT,
 // or the connection ending before the sign-in finished. A failed direct connect (and a
 // server list from the service) moves to the first untried server of the binding's list;
-// with none left the panel stays disabled, and an empty list says "连接不上服务器".
+// with none left "连接不上服务器" is said and the panel comes back. A server list that
+// arrives while signed in moves the session: SignedIn goes back to Connecting and the same
+// account signs in on the new server; if that fails, connectionLost() follows failed().
 
 #include "main/LastLoginFile.h"
 
@@ -72,6 +74,7 @@ public:
 
     // WM_NEXTSERVER: connects to the first untried server of the list (its domain becomes
     // the service domain) and marks it tried; attach() connects it to nextServerWanted.
+    // Signed in, the account then signs in again there.
     void nextServer();
 
     // Logout (trayLogoutClick): sets the logging-out flag, sends the unavailable presence and
@@ -117,6 +120,7 @@ private:
     bool m_registering = false;
     bool m_loggingOut = false;
     bool m_droppingConnection = false;
+    bool m_rejoining = false; // signed in, moved to another server, signing in there
     QString m_registeredName;
     QString m_registeredPassword;
     bool m_saveRegisteredAccount = false;

@@ -3,10 +3,10 @@
 #include "main/SignInFlow.h"
 #include "DemoService.h"
 #include "common/FileFieldSecretStore.h"
-#include "main/LastLoginFile.h"
-#include "main/PresenceFile.h"
 #include "common/ScriptedPrompter.h"
 #include "common/UserFolders.h"
+#include "main/LastLoginFile.h"
+#include "main/PresenceFile.h"
 #include "net/ConnectionSettings.h"
 #include "net/TQeluInterface.h"
 
@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -152,19 +153,93 @@ TEST_F(SignInFlowTest, ServiceDownTriesTheServerListAndSignsInThere)
     EXPECT_TRUE(m_prompter.texts().isEmpty());
 }
 
-TEST_F(SignInFlowTest, ServiceDownWithEveryServerTriedLeavesThePanelDisabled)
+TEST_F(SignInFlowTest, ServiceDownWithEveryServerTriedSaysSoAndGivesThePanelBack)
 {
     const quint16 dead = freePort();
     ConnectionSettings::current().serverPort = dead;
     m_binding->serverList().clear();
     m_binding->serverList().seed(QStringLiteral("qelu.local"), QStringLiteral("127.0.0.1"), dead);
-    bool nextWanted = false;
-    QObject::connect(m_binding, &TSocketBase::nextServerWanted, [&] { nextWanted = true; });
+    bool enabled = false;
+    QObject::connect(m_flow.get(), &SignInFlow::panelEnabledChanged, [&](bool on) { enabled = on; });
     ASSERT_EQ(m_flow->start(demo(m_service->password())), SignInFlow::Refusal::None);
-    ASSERT_TRUE(waitFor([&] { return nextWanted; }, 15000));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(m_flow->stage(), SignInFlow::Stage::Connecting);
+    ASSERT_TRUE(waitFor([&] { return enabled; }, 15000));
+    EXPECT_EQ(m_flow->stage(), SignInFlow::Stage::Idle);
+    EXPECT_EQ(m_flow->progress(), 0);
+    EXPECT_EQ(m_prompter.texts(), QStringList { QStringLiteral("连接不上服务器") });
+}
+
+// A second service with the same demo account (a copy of the first one's data) and a first
+// service whose settings name servers for the client to move to after its sign-in.
+class SignInFlowServerListTest : public SignInFlowTest {
+protected:
+    // Starts service B from a copy of the fixture's service, then A naming entries.
+    void startServices(const std::function<QString(quint16 portB)>& serverList)
+    {
+        const QString dataA = m_service->dataDir();
+        const QString password = m_service->password();
+        m_service->killHard();
+        const QString dataB = m_home.filePath(QStringLiteral("serviceB"));
+        ASSERT_TRUE(QDir().mkpath(dataB));
+        for (const QString& name : QDir(dataA).entryList(QDir::Files)) {
+            ASSERT_TRUE(QFile::copy(dataA + QLatin1Char('/') + name, dataB + QLatin1Char('/') + name));
+        }
+        m_second = std::make_unique<DemoService>(dataB);
+        ASSERT_TRUE(m_second->ready()) << m_second->output().toStdString();
+        ASSERT_EQ(m_second->password(), password);
+        {
+            QSettings ini(dataA + QStringLiteral("/qelu-service.ini"), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("service/serverList"), serverList(m_second->port()));
+        }
+        m_service = std::make_unique<DemoService>(dataA);
+        ASSERT_TRUE(m_service->ready()) << m_service->output().toStdString();
+        ConnectionSettings::current().serverPort = m_service->port();
+        m_binding->serverList().clear();
+        m_binding->serverList().seed(
+            QStringLiteral("qelu.local"), QStringLiteral("127.0.0.1"), m_service->port());
+    }
+
+    std::unique_ptr<DemoService> m_second;
+};
+
+TEST_F(SignInFlowServerListTest, AServerListAfterTheSignInSignsInAgainOnTheNamedServer)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        startServices([](quint16 portB) { return QStringLiteral("{qelu.local,127.0.0.1:%1}").arg(portB); }));
+    int signedIn = 0;
+    int lost = 0;
+    QObject::connect(m_flow.get(), &SignInFlow::signedIn, [&] { ++signedIn; });
+    QObject::connect(m_flow.get(), &SignInFlow::connectionLost, [&] { ++lost; });
+    ASSERT_EQ(m_flow->start(demo(m_service->password())), SignInFlow::Refusal::None);
+    ASSERT_TRUE(waitFor([&] { return signedIn == 2 || lost > 0; }, 30000))
+        << m_service->output().toStdString() << m_second->output().toStdString();
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(m_flow->stage(), SignInFlow::Stage::SignedIn);
+    EXPECT_EQ(m_binding->serverList().firstUntried(), nullptr);
+    // The session now lives on B, signed in: a presence sent now reaches B, not A.
+    m_binding->presence(
+        true, QStringLiteral("moved"), QStringLiteral("1"), QStringLiteral("away"), QString(), QString());
+    const QStringList presenceOfDemo { QStringLiteral("--presence-of"), QStringLiteral("demo") };
+    ASSERT_TRUE(waitFor([&] { return m_second->admin(presenceOfDemo).contains("status=moved"); }, 15000))
+        << m_second->admin(presenceOfDemo).toStdString();
+    EXPECT_TRUE(m_service->admin(presenceOfDemo).contains("no presence"));
     EXPECT_TRUE(m_prompter.texts().isEmpty());
+}
+
+TEST_F(SignInFlowServerListTest, ANamedServerThatCannotBeReachedEndsTheSessionWithAMessage)
+{
+    const quint16 dead = freePort();
+    ASSERT_NO_FATAL_FAILURE(
+        startServices([dead](quint16) { return QStringLiteral("{qelu.local,127.0.0.1:%1}").arg(dead); }));
+    int lost = 0;
+    bool signedIn = false;
+    QObject::connect(m_flow.get(), &SignInFlow::signedIn, [&] { signedIn = true; });
+    QObject::connect(m_flow.get(), &SignInFlow::connectionLost, [&] { ++lost; });
+    ASSERT_EQ(m_flow->start(demo(m_service->password())), SignInFlow::Refusal::None);
+    ASSERT_TRUE(waitFor([&] { return lost > 0; }, 30000)) << m_service->output().toStdString();
+    EXPECT_TRUE(signedIn);
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(m_flow->stage(), SignInFlow::Stage::Idle);
+    EXPECT_EQ(m_prompter.texts(), QStringList { QStringLiteral("连接不上服务器") });
 }
 
 TEST_F(SignInFlowTest, EmptyServerListSaysItCannotConnect)
