@@ -121,7 +121,7 @@ TEST_F(SignInWindowTest, WrongPasswordSaysSoAndEnablesThePanelAgain)
     ASSERT_TRUE(signInAsDemo());
 }
 
-TEST_F(SignInWindowTest, ServiceDownTriesTheServerListThenWaits)
+TEST_F(SignInWindowTest, ServiceDownTriesTheServerListThenSaysItCannotConnect)
 {
     const quint16 port = m_service->port();
     m_service->killHard();
@@ -129,11 +129,11 @@ TEST_F(SignInWindowTest, ServiceDownTriesTheServerListThenWaits)
     startClient();
     typeAccount(QStringLiteral("demo"), QStringLiteral("whatever"));
     clickLogIn();
-    // The only known server is tried once more; after that the panel stays as it is.
-    QTest::qWait(1500);
-    EXPECT_FALSE(control<QPushButton>("btnLogIn")->isEnabled());
+    // The only known server is tried once more; then the user is told and may try again.
+    ASSERT_TRUE(waitFor([&] { return !m_prompter.texts().isEmpty(); }, 20000));
+    EXPECT_EQ(m_prompter.texts(), QStringList { QStringLiteral("连接不上服务器") });
+    ASSERT_TRUE(loginPanelIdle());
     EXPECT_TRUE(control<QWidget>("pnlLogIn")->isVisible());
-    EXPECT_EQ(m_prompter.texts(), QStringList());
     EXPECT_TRUE(m_binding->serverList().entries().size() >= 1);
     EXPECT_EQ(m_binding->serverList().firstUntried(), nullptr);
 }
@@ -230,7 +230,7 @@ TEST_P(BadInputTest, RefusedBeforeAnythingIsSent)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, BadInputTest,
-    testing::Values(InputRow { "EmptyName", {}, "pw", { QStringLiteral("用户名不能为空") }, {}, "pw" },
+    testing::Values(InputRow { "EmptyName", {}, "pw", { QStringLiteral("用户名/手机号不能为空") }, {}, "pw" },
         InputRow { "ChineseName", QStringLiteral("张三"), "pw",
             { QStringLiteral("不允许包含中文字符,请重新输入") }, {}, {} },
         InputRow { "EmptyPassword", "demo", {}, { QStringLiteral("请输入密码!") }, "demo", {} },

@@ -38,12 +38,10 @@ PresenceFile::Presence PresenceFile::read(QStringList* problems) const
     }
     presence.status = ini.value(Section, "status");
     const QString show = ini.value(Section, "show");
-    if (show.isEmpty()) {
-        // Nothing chosen yet: the sign-in writes "online" there.
-    } else if (isKnownShow(show)) {
+    // Empty: nothing chosen yet, the sign-in writes "online" there. A value other than the
+    // four is kept as it stands (it is sent so and drawn with the other-presence picture).
+    if (!show.isEmpty()) {
         presence.show = show;
-    } else if (problems) {
-        problems->append(QStringLiteral("presence.ini: show \"%1\" 无效, 按在线处理").arg(show));
     }
     return presence;
 }

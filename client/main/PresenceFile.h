@@ -6,10 +6,10 @@
 //   status=开会中     the status line, in the 8-bit code page
 //   show=online       one of online, away, dnd, xa
 //
-// A missing or empty show (or one that is none of the four) reads as "online", and the
-// sign-in writes "online" when the key is absent or empty; an unknown value is named in the
-// result and is not written back until the user picks a presence. The rest of the file is
-// kept.
+// A missing or empty show reads as "online", and the sign-in writes "online" when the key
+// is absent or empty. A value that is none of the four is read as it stands (sent so, and
+// drawn with the other-presence picture) and stays until the user picks a presence. The rest
+// of the file is kept.
 
 #include <QString>
 #include <QStringList>

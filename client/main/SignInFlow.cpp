@@ -13,8 +13,6 @@
 namespace {
 
 const QString Caption = QStringLiteral("QeLu");
-const QStringList LoginModes { QStringLiteral("用户名"), QStringLiteral("手机号"),
-    QStringLiteral("电邮地址") };
 
 } // namespace
 
@@ -39,6 +37,7 @@ void SignInFlow::attach()
     m_binding.OnIMAuthSet = [this](const QString& name) { onAuthSet(name); };
     m_binding.OnIMRegister = [this] {
         if (!m_registering) {
+            rememberNewPassword();
             emit passwordChanged();
             return;
         }
@@ -88,9 +87,8 @@ SignInFlow::Refusal SignInFlow::start(const Request& typed)
     m_request = request;
 
     if (request.userName.isEmpty()) {
-        Prompter::instance().message(Caption,
-            LoginModes.value(request.loginMode, LoginModes[0]) + QStringLiteral("不能为空"),
-            Prompter::Icon::Warning);
+        Prompter::instance().message(
+            Caption, request.modeCaption + QStringLiteral("不能为空"), Prompter::Icon::Warning);
         return Refusal::EmptyUserName;
     }
     request.userName = request.userName.trimmed();
@@ -258,11 +256,42 @@ void SignInFlow::nextServer()
     m_binding.Connect(host, port);
 }
 
+void SignInFlow::changePassword(const QString& newPassword)
+{
+    m_newPassword = newPassword;
+    m_binding.changePassword(m_currentUser, newPassword);
+}
+
+void SignInFlow::rememberNewPassword()
+{
+    if (m_newPassword.isNull()) {
+        return;
+    }
+    const QString password = std::exchange(m_newPassword, QString());
+    m_request.password = password;
+    // Only an account that keeps its password has one to replace.
+    const auto contents = m_accounts.read();
+    for (const RLastLogin& stored : contents.records) {
+        if (stored.key != m_request.userName) {
+            continue;
+        }
+        if (stored.rememberPassword || stored.autoLogin) {
+            RLastLogin record = stored;
+            record.password = password;
+            QString error;
+            if (!m_accounts.save(record, &error)) {
+                m_warnings.append(error);
+            }
+        }
+        return;
+    }
+}
+
 void SignInFlow::signOut()
 {
     m_loggingOut = true;
     // Errors while logging out are of no interest: the panel returns either way.
-    m_binding.presence(false, QString(), QString(), QString(), QString(), QString());
+    m_binding.presence(false, QString(), QStringLiteral("1"), QString(), QString(), QString());
     setStage(Stage::Idle, 0);
     emit panelEnabledChanged(true);
 }

@@ -35,6 +35,8 @@ public:
         int loginMode = 0; // index into "用户名", "手机号", "电邮地址"
         bool rememberPassword = false;
         bool autoLogin = false;
+        // The caption of the box's label (labLogInMode): an empty name is refused as it + "不能为空".
+        QString modeCaption = QStringLiteral("用户名/手机号");
     };
 
     static constexpr int MaxInputLength = 32; // the boxes' limit
@@ -77,10 +79,16 @@ public:
     // Signed in, the account then signs in again there.
     void nextServer();
 
-    // Logout (trayLogoutClick): sets the logging-out flag, sends the unavailable presence and
-    // returns to Idle; the connection stays open until the next sign-in. The flag keeps a
-    // later drop of the connection from reporting connectionLost().
+    // Logout (trayLogoutClick): sets the logging-out flag, sends the unavailable presence
+    // (priority "1", nothing else) and returns to Idle; the connection stays open until the
+    // next sign-in. The flag keeps a later drop of the connection from reporting
+    // connectionLost().
     void signOut();
+
+    // The password window's change for the signed-in account. Once the service accepts it,
+    // passwordChanged() follows and a remembered password of the account is replaced, so the
+    // next automatic sign-in uses the new one.
+    void changePassword(const QString& newPassword);
     bool isLoggingOut() const { return m_loggingOut; }
 
     // Leaves the signed-in state without a message (logout, lost connection handled by the
@@ -110,6 +118,7 @@ private:
     void fail(int code, const QString& text);
     void onStreamBegin();
     void onAuthSet(const QString& name);
+    void rememberNewPassword();
 
     TQeluInterface& m_binding;
     LastLoginFile& m_accounts;
@@ -123,6 +132,7 @@ private:
     bool m_rejoining = false; // signed in, moved to another server, signing in there
     QString m_registeredName;
     QString m_registeredPassword;
+    QString m_newPassword; // a password change sent and not yet answered
     bool m_saveRegisteredAccount = false;
     QStringList m_warnings;
     std::function<void(int, const QString&)> m_notice;

@@ -166,7 +166,7 @@ void TQeLuForm::buildSideWindows()
     m_changePwdForm = new TformChangePwd;
     m_changePwdForm->setObjectName(QStringLiteral("TformChangePwd"));
     connect(m_changePwdForm, &TformChangePwd::changeRequested, this,
-        [this](const QString& password) { m_binding.changePassword(m_flow->currentUser(), password); });
+        [this](const QString& password) { m_flow->changePassword(password); });
     connect(m_changePwdForm, &TformChangePwd::newPasswordAccepted, this,
         [this](const QString& password) { editLogInPwd->setText(password); });
     connect(m_changePwdForm, &TformChangePwd::signInRequested, this, [this](bool saveAccount) {
@@ -337,6 +337,7 @@ void TQeLuForm::btnLogInClick()
     request.loginMode = cmbLogInMode->currentIndex();
     request.rememberPassword = cbSavePwd->isChecked();
     request.autoLogin = cbAutoLogin->isChecked();
+    request.modeCaption = labLogInMode->text();
     const SignInFlow::Refusal refusal = m_flow->start(request);
     switch (refusal) {
     case SignInFlow::Refusal::None:

@@ -113,10 +113,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, OwnPresenceSignInTest,
         SignInRow { "StatusAndShowSet", "[presence]\nstatus=" + gbk(QStringLiteral("午饭")) + "\nshow=away\n",
             QStringLiteral("午饭"), "away", QStringLiteral("午饭"),
             "[presence]\nstatus=" + gbk(QStringLiteral("午饭")) + "\nshow=away\n", 0 },
-        // Not one of the four: named, shown and sent as online, left in the file until
-        // the user picks a presence.
-        SignInRow { "UnknownShowBusy", "[presence]\nshow=busy\n", QString(), "online",
-            QStringLiteral("暂无个性签名"), "[presence]\nshow=busy\n", 1 }),
+        // Not one of the four: kept and sent as it stands (drawn with the other-presence
+        // picture), left in the file until the user picks a presence.
+        SignInRow { "UnknownShowBusy", "[presence]\nshow=busy\n", QString(), "busy",
+            QStringLiteral("暂无个性签名"), "[presence]\nshow=busy\n", 0 }),
     [](const testing::TestParamInfo<SignInRow>& info) { return std::string(info.param.name); });
 
 // The presence menu (and the tray submenu).

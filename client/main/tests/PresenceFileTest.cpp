@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, PresenceFileReadTest,
             QByteArray("[presence]\nstatus=") + IMConvert::toGbk(QStringLiteral("开会中")) + "\n",
             QStringLiteral("开会中"), "online", 0 },
         PresenceRow { "EmptyShow", QByteArray("[presence]\nshow=\n"), {}, "online", 0 },
-        PresenceRow { "UnknownShow", QByteArray("[presence]\nshow=sleeping\n"), {}, "online", 1 },
+        PresenceRow { "UnknownShowKept", QByteArray("[presence]\nshow=sleeping\n"), {}, "sleeping", 0 },
         PresenceRow { "Garbage", QByteArray("\xFF\xFE\n[presence]\nshow=dnd\n"), {}, "dnd", 1 }),
     [](const testing::TestParamInfo<PresenceRow>& info) { return std::string(info.param.name); });
 

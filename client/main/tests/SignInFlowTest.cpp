@@ -332,6 +332,44 @@ TEST_F(SignInFlowTest, AfterLogoutADroppedConnectionIsNoLoss)
     EXPECT_EQ(lost, 0);
 }
 
+TEST_F(SignInFlowTest, APasswordChangeReplacesTheRememberedPassword)
+{
+    ASSERT_EQ(m_flow->start(demo(m_service->password())), SignInFlow::Refusal::None);
+    ASSERT_TRUE(waitFor([&] { return m_flow->stage() == SignInFlow::Stage::SignedIn; }, 15000));
+    bool changed = false;
+    QObject::connect(m_flow.get(), &SignInFlow::passwordChanged, [&] { changed = true; });
+    m_flow->changePassword(QStringLiteral("renewed99"));
+    ASSERT_TRUE(waitFor([&] { return changed || !m_notices.isEmpty(); }, 15000));
+    ASSERT_TRUE(changed) << m_notices.first().second.toStdString();
+
+    const auto contents = m_accounts->read();
+    ASSERT_TRUE(contents.latest.has_value());
+    EXPECT_EQ(contents.latest->password, QStringLiteral("renewed99"));
+    EXPECT_EQ(contents.records.first().password, QStringLiteral("renewed99"));
+
+    // The next (automatic) sign-in takes the remembered password and gets in.
+    m_flow->signOut();
+    SignInFlow::Request again = demo(contents.latest->password);
+    ASSERT_EQ(m_flow->start(again), SignInFlow::Refusal::None);
+    ASSERT_TRUE(waitFor(
+        [&] { return m_flow->stage() == SignInFlow::Stage::SignedIn || !m_notices.isEmpty(); }, 15000));
+    EXPECT_EQ(m_flow->stage(), SignInFlow::Stage::SignedIn);
+}
+
+TEST_F(SignInFlowTest, APasswordChangeLeavesAnAccountThatKeepsNoPasswordWithout)
+{
+    SignInFlow::Request request = demo(m_service->password());
+    request.rememberPassword = false;
+    ASSERT_EQ(m_flow->start(request), SignInFlow::Refusal::None);
+    ASSERT_TRUE(waitFor([&] { return m_flow->stage() == SignInFlow::Stage::SignedIn; }, 15000));
+    bool changed = false;
+    QObject::connect(m_flow.get(), &SignInFlow::passwordChanged, [&] { changed = true; });
+    m_flow->changePassword(QStringLiteral("renewed99"));
+    ASSERT_TRUE(waitFor([&] { return changed || !m_notices.isEmpty(); }, 15000));
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(m_accounts->read().latest->password, QString());
+}
+
 struct LostRow {
     const char* name;
     SignInFlow::Stage killAt;
@@ -418,7 +456,7 @@ TEST_P(SignInFlowRefusalTest, BadInputSendsNothing)
 
 INSTANTIATE_TEST_SUITE_P(Rows, SignInFlowRefusalTest,
     testing::Values(RefusalRow { "EmptyUserName", {}, "pw", SignInFlow::Refusal::EmptyUserName,
-                        QStringLiteral("用户名不能为空"), {}, "pw" },
+                        QStringLiteral("用户名/手机号不能为空"), {}, "pw" },
         RefusalRow { "ChineseUserName", QStringLiteral("张三"), "pw", SignInFlow::Refusal::NonAsciiUserName,
             QStringLiteral("不允许包含中文字符,请重新输入"), {}, {} },
         RefusalRow { "EmptyPassword", " bob ", {}, SignInFlow::Refusal::EmptyPassword,
