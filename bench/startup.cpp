@@ -75,11 +75,14 @@ int main(int argc, char** argv)
             }
         });
         clock.start();
-        qelu.start(QStringLiteral(QELU_PROGRAM_PATH), { QStringLiteral("demo"), service.password() });
+        qelu.start(QStringLiteral(QELU_PROGRAM_PATH),
+            { QStringLiteral("--password-stdin"), QStringLiteral("demo") });
         if (!qelu.waitForStarted(10000)) {
             std::fprintf(stderr, "Qelu did not start\n");
             return 1;
         }
+        qelu.write(service.password().toUtf8() + '\n');
+        qelu.closeWriteChannel();
         qelutest::waitFor([&] { return qelu.state() == QProcess::NotRunning; }, 60000);
         if (paintMs < 0 || mainMs < 0) {
             std::fprintf(stderr, "run %d: no report (exit %d)\n%s\n", run, qelu.exitCode(),

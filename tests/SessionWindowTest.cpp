@@ -9,14 +9,18 @@
 #include "main/SignInFlow.h"
 #include "main/TOfflineForm.h"
 #include "main/TRegisterForm.h"
+#include "main/RegistrationCountdown.h"
 #include "main/TformChangePwd.h"
 #include "net/TProxySettingForm.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <future>
 
@@ -73,6 +77,57 @@ TEST_F(SessionWindowTest, RegistrationCountsDownAndSignsTheNewAccountIn)
     ASSERT_TRUE(contents.latest.has_value());
     EXPECT_EQ(contents.latest->userName, QStringLiteral("new.user_1"));
     EXPECT_TRUE(contents.latest->rememberPassword);
+}
+
+class RegistrationSuccessTest : public SessionWindowTest {
+protected:
+    // Registers "new.user_2" through the registration window; true once the success window
+    // counts down.
+    bool registerNewUser()
+    {
+        m_form->registerLabelClick();
+        TRegisterForm* form = m_form->registerForm();
+        if (!waitFor([&] { return form->isVisible() && form->width() > 200; }, 3000)) {
+            return false;
+        }
+        QTest::keyClicks(in<QLineEdit>(form, "RegisterusernameEdt"), QStringLiteral("new.user_2"));
+        QTest::keyClicks(in<QLineEdit>(form, "RegisterpasswordEdt"), QStringLiteral("secret77"));
+        QTest::keyClicks(in<QLineEdit>(form, "Pwdconfirmedt"), QStringLiteral("secret77"));
+        QTest::mouseClick(in<QPushButton>(form, "Button1"), Qt::LeftButton);
+        return waitFor([&] { return m_form->changePasswordForm()->isVisible(); }, 20000);
+    }
+};
+
+TEST_F(RegistrationSuccessTest, ClosingTheSuccessWindowStillSignsTheNewAccountIn)
+{
+    startClient();
+    ASSERT_TRUE(registerNewUser()) << m_prompter.texts().join('|').toStdString();
+    TformChangePwd* done = m_form->changePasswordForm();
+    done->close();
+    EXPECT_FALSE(done->isVisible());
+    // The countdown runs on behind the closed window (ticked here instead of waiting).
+    for (int i = 0; i < 10 && !m_prompter.texts().contains(QStringLiteral("是否需要保存注册信息？")); ++i) {
+        done->countdown().tick();
+    }
+    ASSERT_TRUE(mainPanelShown()) << m_prompter.texts().join('|').toStdString();
+    EXPECT_EQ(m_form->signInFlow().currentUser(), QStringLiteral("new.user_2"));
+}
+
+TEST_F(RegistrationSuccessTest, ConnectionLostWhileAskingToKeepTheAccountGivesThePanelBack)
+{
+    startClient();
+    ASSERT_TRUE(registerNewUser()) << m_prompter.texts().join('|').toStdString();
+    m_prompter.whileAsking = [&](const ScriptedPrompter::Shown&) {
+        m_service->killHard();
+        waitFor([&] { return !m_binding->isConnected(); }, 15000);
+    };
+    QTest::mouseClick(in<QPushButton>(m_form->changePasswordForm(), "Button3"), Qt::LeftButton);
+    m_prompter.whileAsking = nullptr;
+    ASSERT_TRUE(loginPanelIdle());
+    EXPECT_EQ(m_form->signInFlow().stage(), SignInFlow::Stage::Idle);
+    EXPECT_EQ(m_form->signInFlow().progress(), 0);
+    EXPECT_EQ(control<QProgressBar>("StateProgressBar")->value(), 0);
+    EXPECT_TRUE(m_prompter.texts().contains(QStringLiteral("与服务器的连接已断开")));
 }
 
 TEST_F(SessionWindowTest, RegistrationOfATakenNameSaysSoAndKeepsTheWindow)
@@ -188,8 +243,11 @@ TEST_F(SessionWindowTest, SecondSignInElsewhereShowsTheOfflineNoticeAndItSignsIn
     QTemporaryDir otherHome;
     QProcess other;
     ASSERT_TRUE(qelutest::prepareQeluProbe(other, otherHome.path(), m_service->port()));
-    other.start(QStringLiteral(QELU_PROGRAM_PATH), { QStringLiteral("demo"), m_service->password() });
+    other.start(
+        QStringLiteral(QELU_PROGRAM_PATH), { QStringLiteral("--password-stdin"), QStringLiteral("demo") });
     ASSERT_TRUE(other.waitForStarted(5000));
+    other.write(m_service->password().toUtf8() + '\n');
+    other.closeWriteChannel();
 
     TOfflineForm* notice = nullptr;
     ASSERT_TRUE(waitFor(
@@ -216,6 +274,42 @@ TEST_F(SessionWindowTest, SecondSignInElsewhereShowsTheOfflineNoticeAndItSignsIn
     ASSERT_TRUE(waitFor([&] { return guard.isNull(); }, 3000));
     ASSERT_TRUE(mainPanelShown());
     ASSERT_TRUE(waitFor([&] { return m_form->signInFlow().stage() == SignInFlow::Stage::SignedIn; }, 20000));
+}
+
+// Every process's command line, as any local user reads it in /proc.
+QByteArray allCommandLines()
+{
+    QByteArray all;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile file(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+        if (file.open(QIODevice::ReadOnly)) {
+            all += file.readAll() + '\n';
+        }
+    }
+    return all;
+}
+
+TEST_F(SessionWindowTest, TheProgramTakesThePasswordOnItsInputAndNoCommandLineShowsIt)
+{
+    QTemporaryDir otherHome;
+    QProcess other;
+    ASSERT_TRUE(qelutest::prepareQeluProbe(other, otherHome.path(), m_service->port()));
+    other.start(
+        QStringLiteral(QELU_PROGRAM_PATH), { QStringLiteral("--password-stdin"), QStringLiteral("demo") });
+    ASSERT_TRUE(other.waitForStarted(5000));
+    const QByteArray password = m_service->password().toUtf8();
+    other.write(password + '\n');
+    other.closeWriteChannel();
+    bool seen = false;
+    while (!other.waitForFinished(50)) {
+        seen = seen || allCommandLines().contains(password);
+        if (other.state() == QProcess::NotRunning) {
+            break;
+        }
+    }
+    EXPECT_FALSE(seen);
+    EXPECT_TRUE(
+        QString::fromLocal8Bit(other.readAllStandardOutput()).contains(QStringLiteral("main-panel-shown")));
 }
 
 TEST_F(SessionWindowTest, SystemMessageFromTheServiceIsShown)

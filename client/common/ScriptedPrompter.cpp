@@ -23,6 +23,9 @@ void ScriptedPrompter::message(const QString& caption, const QString& text, Icon
 Prompter::Answer ScriptedPrompter::question(const QString& caption, const QString& text, Buttons buttons)
 {
     shown.append({ Kind::Question, caption, text, Icon::Question });
+    if (whileAsking) {
+        whileAsking(shown.last());
+    }
     if (!answers.empty()) {
         const Answer answer = answers.front();
         answers.pop_front();

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 class ScriptedPrompter : public Prompter {
 public:
@@ -41,6 +42,8 @@ public:
     // button) and dialogs answer an empty name.
     std::deque<Answer> answers;
     std::deque<QString> fileNames;
+    // Called with each question before it is answered: what happens while a user reads it.
+    std::function<void(const Shown&)> whileAsking;
 
 private:
     Prompter* m_previous;

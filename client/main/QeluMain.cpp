@@ -59,7 +59,13 @@ int main(int argc, char** argv)
     // The main window hides in the tray; the program ends by its exit command only.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const CommandLine arguments = CommandLine::parse(QApplication::arguments().mid(1));
+    CommandLine arguments = CommandLine::parse(QApplication::arguments().mid(1));
+    if (arguments.passwordOnInput) {
+        QFile input;
+        if (input.open(stdin, QIODevice::ReadOnly)) {
+            arguments.readPassword(input);
+        }
+    }
 
     HandOffServer handOff;
     QString handOffError;

@@ -212,6 +212,14 @@ void SignInFlow::setRegisteredAccount(const QString& userName, const QString& pa
 
 void SignInFlow::signInRegistered(bool saveAccount)
 {
+    // The connection may have ended while the user was asked whether to keep the account;
+    // that loss was reported and the panel given back, so there is nothing to sign in on.
+    if (m_stage == Stage::Idle || !m_binding.isConnected()) {
+        if (m_stage != Stage::Idle) {
+            fail(0, QStringLiteral("与服务器的连接已断开"));
+        }
+        return;
+    }
     m_registering = false;
     m_saveRegisteredAccount = saveAccount;
     m_request = Request();

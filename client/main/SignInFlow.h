@@ -58,7 +58,8 @@ public:
     // IMRegister answer emits registered(); an error code 7-10 emits failed().
     void startRegistration(const QString& userName, const QString& password);
     // After the countdown: signs the registered account in on the open connection (progress
-    // 70). saveAccount: the registered account is remembered with its password.
+    // 70). saveAccount: the registered account is remembered with its password. Nothing
+    // happens once the connection has ended (that loss was reported already).
     void signInRegistered(bool saveAccount);
     bool isRegistering() const { return m_registering; }
     // The service registered an account by itself (IMAutoRegister): its name and password are

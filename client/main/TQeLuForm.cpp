@@ -170,8 +170,8 @@ void TQeLuForm::buildSideWindows()
     connect(m_changePwdForm, &TformChangePwd::newPasswordAccepted, this,
         [this](const QString& password) { editLogInPwd->setText(password); });
     connect(m_changePwdForm, &TformChangePwd::signInRequested, this, [this](bool saveAccount) {
-        StateProgressBar->setValue(70);
         m_flow->signInRegistered(saveAccount);
+        StateProgressBar->setValue(m_flow->progress());
     });
 }
 

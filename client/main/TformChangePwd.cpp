@@ -1,7 +1,7 @@
 #include "main/TformChangePwd.h"
 
-#include "main/PasswordChangeChecks.h"
 #include "common/Prompter.h"
+#include "main/PasswordChangeChecks.h"
 #include "main/RegistrationCountdown.h"
 
 #include <QCloseEvent>
@@ -211,7 +211,8 @@ void TformChangePwd::signIn()
 
 void TformChangePwd::closeEvent(QCloseEvent* event)
 {
-    m_countdown->stop();
+    // Closing only hides the success panel: a running countdown still signs the new account
+    // in, or the login panel would wait for a sign-in that never comes.
     m_panel->hide();
     QWidget::closeEvent(event);
 }

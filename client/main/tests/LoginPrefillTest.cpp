@@ -1,6 +1,8 @@
 #include "main/LoginPrefill.h"
 #include "main/CommandLine.h"
 
+#include <QBuffer>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -124,6 +126,31 @@ TEST(CommandLineTest, TakesUserPasswordTitleAndAddressInOrder)
     EXPECT_EQ(four.feedTitle, QStringLiteral("新闻 标题"));
     EXPECT_EQ(four.feedAddress, QStringLiteral("http://a/b.xml"));
     EXPECT_TRUE(four.hasFeed());
+}
+
+TEST(CommandLineTest, PasswordFromStandardInputKeepsItOffTheCommandLine)
+{
+    auto line = CommandLine::parse({ QStringLiteral("--password-stdin"), QStringLiteral("demo"),
+        QStringLiteral("新闻"), QStringLiteral("http://a/b.xml") });
+    EXPECT_TRUE(line.passwordOnInput);
+    EXPECT_EQ(line.userName, QStringLiteral("demo"));
+    EXPECT_EQ(line.feedTitle, QStringLiteral("新闻"));
+    EXPECT_EQ(line.feedAddress, QStringLiteral("http://a/b.xml"));
+    EXPECT_TRUE(line.password.isEmpty());
+
+    QBuffer input;
+    input.setData(QByteArray("s3cr et\r\nnext line\n"));
+    input.open(QIODevice::ReadOnly);
+    line.readPassword(input);
+    EXPECT_EQ(line.password, QStringLiteral("s3cr et"));
+    EXPECT_TRUE(line.hasArguments());
+
+    // Nothing on the input: no password, the sign-in then asks for one.
+    auto empty = CommandLine::parse({ QStringLiteral("--password-stdin"), QStringLiteral("demo") });
+    QBuffer none;
+    none.open(QIODevice::ReadOnly);
+    empty.readPassword(none);
+    EXPECT_TRUE(empty.password.isEmpty());
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // registration with its countdown, its question and the sign-in it asks for.
 
 #include "main/TformChangePwd.h"
-#include "main/RegistrationCountdown.h"
 #include "common/ScriptedPrompter.h"
+#include "main/RegistrationCountdown.h"
 
 #include "Screenshot.h"
 
@@ -243,21 +243,22 @@ TEST(TformChangePwdTest, AutoRegisteredShowsNameAndPassword)
     qelutest::saveScreenshot(&window.form, QStringLiteral("TformChangePwd-autoregistered"));
 }
 
-TEST(TformChangePwdTest, ClosingStopsTheCountdownAndHidesThePanel)
+TEST(TformChangePwdTest, ClosingHidesThePanelAndTheCountdownStillSignsIn)
 {
     ScriptedPrompter prompter;
+    prompter.answers.push_back(Prompter::Answer::No);
     PasswordWindow window;
     ASSERT_TRUE(window.complete());
     QSignalSpy signIn(&window.form, &TformChangePwd::signInRequested);
     window.form.showRegistered();
     window.form.close();
     EXPECT_TRUE(window.panel->isHidden());
-    EXPECT_FALSE(window.form.countdown().isActive());
+    EXPECT_TRUE(window.form.countdown().isActive());
     for (int i = 0; i < 10; ++i) {
         window.form.countdown().tick();
     }
-    EXPECT_EQ(signIn.size(), 0);
-    EXPECT_TRUE(prompter.shown.isEmpty());
+    EXPECT_EQ(signIn.size(), 1);
+    EXPECT_EQ(prompter.texts(), QStringList { QStringLiteral("是否需要保存注册信息？") });
 
     // The menu's password change after that shows the edits again.
     window.form.showChangePassword(QStringLiteral("oldpass1"));
