@@ -17,6 +17,7 @@
 #include "net/TLog.h"
 #include "net/TProxySettingForm.h"
 #include "net/TQeluInterface.h"
+#include "contacts/PersonalCardFeature.h"
 
 #include <QAction>
 #include <QApplication>
@@ -118,6 +119,8 @@ TQeLuForm::~TQeLuForm()
     m_binding.OnCompressed = nullptr;
     m_binding.OnIMAuthSet = nullptr;
     m_binding.OnIMRegister = nullptr;
+    delete m_personalCard;
+    m_personalCard = nullptr;
     m_flow.reset();
     delete m_proxyForm;
     delete m_registerForm;
@@ -162,6 +165,10 @@ void TQeLuForm::buildSideWindows()
         m_dock.slideOut(m_registerForm);
         registerLabel->setEnabled(true);
     });
+
+    m_personalCard = new PersonalCardFeature(
+        m_binding, [this] { return m_flow->currentUser(); }, this);
+    connect(m_personalCard, &PersonalCardFeature::userLabelChanged, m_presenceBar, &PresenceBar::setUserName);
 
     m_changePwdForm = new TformChangePwd;
     m_changePwdForm->setObjectName(QStringLiteral("TformChangePwd"));
@@ -396,6 +403,9 @@ void TQeLuForm::onSignedIn(const QString& user)
     StateProgressBar->hide();
     pnlMain->show();
     applyMainSize();
+    if (m_flow->takeOpenCardFollowUp()) {
+        m_personalCard->N10Click(); // a new account fills in its card first
+    }
 
     trayPresence->menuAction()->setVisible(true);
     trayPresence->setEnabled(true);
@@ -596,6 +606,9 @@ void TQeLuForm::CloseSideWindows()
         if (side && side->isVisible()) {
             m_dock.slideOut(side);
         }
+    }
+    if (m_personalCard) {
+        m_personalCard->closeWindows();
     }
 }
 

@@ -20,6 +20,7 @@
 #include <memory>
 
 class HandOffServer;
+class PersonalCardFeature;
 class OwnPresence;
 class PresenceBar;
 class QAction;
@@ -93,6 +94,7 @@ public:
     TRegisterForm* registerForm() const { return m_registerForm; }
     TformChangePwd* changePasswordForm() const { return m_changePwdForm; }
     QMenu* trayMenu() const { return m_trayMenu; }
+    PersonalCardFeature* personalCard() const { return m_personalCard; }
 
 signals:
     // The window is shown and the login panel painted once (start-up measurements).
@@ -172,6 +174,7 @@ private:
     TProxySettingForm* m_proxyForm = nullptr;
     TRegisterForm* m_registerForm = nullptr;
     TformChangePwd* m_changePwdForm = nullptr;
+    PersonalCardFeature* m_personalCard = nullptr;
 
     // Tray.
     QSystemTrayIcon* m_tray = nullptr;

@@ -9,6 +9,7 @@
 #include "main/QeluStyle.h"
 #include "main/SignInFlow.h"
 #include "net/TLog.h"
+#include "contacts/PersonalCardFeature.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -219,7 +220,7 @@ void TQeLuForm::buildMainPanel()
     PopupSetting->setObjectName(QStringLiteral("PopupSetting"));
     QAction* card = PopupSetting->addAction(QStringLiteral("我的名片"));
     card->setObjectName(QStringLiteral("N13"));
-    card->setEnabled(false); // the personal card comes with the contacts
+    connect(card, &QAction::triggered, this, [this] { m_personalCard->N10Click(); });
     QAction* password = PopupSetting->addAction(QStringLiteral("修改密码"));
     password->setObjectName(QStringLiteral("N14"));
     connect(password, &QAction::triggered, this, &TQeLuForm::N14Click);
