@@ -3,6 +3,7 @@
 // the service on the next opening. A new account's card opens once by itself.
 
 #include "ClientFixture.h"
+#include "contacts/ContactWindows.h"
 #include "contacts/PersonalCardFeature.h"
 #include "contacts/PictureFiles.h"
 #include "contacts/PictureGallery.h"
@@ -38,7 +39,7 @@ protected:
     TQeLuPersonModifyForm* openCard()
     {
         m_form->findChild<QAction*>(QStringLiteral("N13"))->trigger();
-        TQeLuPersonModifyForm* card = m_form->personalCard()->personalCard();
+        TQeLuPersonModifyForm* card = m_form->contactWindows()->personalCard()->personalCard();
         EXPECT_TRUE(waitFor(
             [&] { return card->isVisible() && in<QPushButton>(card, "btnConfirm")->isEnabled(); }, 20000));
         return card;
@@ -91,7 +92,7 @@ TEST_F(PersonalCardWindowTest, ReadChangedWithALocalPictureAndSaved)
 
     // "更改": a 200 x 100 picture from disk.
     QTest::mouseClick(in<QPushButton>(card, "Button1"), Qt::LeftButton);
-    TQeLuUserPicForm* chooser = m_form->personalCard()->pictureChooser();
+    TQeLuUserPicForm* chooser = m_form->contactWindows()->pictureChooser();
     ASSERT_TRUE(waitFor([&] { return chooser->isVisible(); }));
     const int galleryNumber = PictureGallery::nextNumber();
     EXPECT_FALSE(card->isEnabled());
@@ -139,7 +140,7 @@ TEST_F(PersonalCardWindowTest, ANotAPictureFileIsRefusedAndTheCardKeepsItsPictur
     file.write("these are notes, not a picture");
     file.close();
     QTest::mouseClick(in<QPushButton>(card, "Button1"), Qt::LeftButton);
-    TQeLuUserPicForm* chooser = m_form->personalCard()->pictureChooser();
+    TQeLuUserPicForm* chooser = m_form->contactWindows()->pictureChooser();
     const QString before = card->picture().shownPath();
     m_prompter.fileNames.push_back(fake);
     QTest::mouseClick(in<QPushButton>(chooser, "btnLocal"), Qt::LeftButton);
@@ -170,7 +171,7 @@ TEST_F(PersonalCardWindowTest, NewAccountsCardOpensOnceAfterItsFirstSignIn)
     m_prompter.answers.push_back(Prompter::Answer::No);
     QTest::mouseClick(in<QPushButton>(done, "Button3"), Qt::LeftButton);
     ASSERT_TRUE(mainPanelShown());
-    TQeLuPersonModifyForm* card = m_form->personalCard()->personalCard();
+    TQeLuPersonModifyForm* card = m_form->contactWindows()->personalCard()->personalCard();
     ASSERT_TRUE(waitFor(
         [&] { return card->isVisible() && in<QPushButton>(card, "btnConfirm")->isEnabled(); }, 20000));
     EXPECT_EQ(in<QLineEdit>(card, "Eusername")->text(), QStringLiteral("card.new"));

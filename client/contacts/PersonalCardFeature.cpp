@@ -6,13 +6,13 @@
 #include "net/TQeluInterface.h"
 
 PersonalCardFeature::PersonalCardFeature(
-    TQeluInterface& binding, std::function<QString()> currentUser, QObject* parent)
+    TQeluInterface& binding, TQeLuUserPicForm& chooser, std::function<QString()> currentUser, QObject* parent)
     : QObject(parent)
     , m_binding(binding)
     , m_currentUser(std::move(currentUser))
+    , m_chooser(chooser)
 {
-    m_chooser = new TQeLuUserPicForm;
-    m_card = new TQeLuPersonModifyForm(*m_chooser);
+    m_card = new TQeLuPersonModifyForm(m_chooser);
 
     connect(
         m_card, &TQeLuPersonModifyForm::cardRequested, this, [this] { m_binding.getCard(m_currentUser()); });
@@ -35,7 +35,6 @@ PersonalCardFeature::~PersonalCardFeature()
     m_binding.OnGetQeluUserVcard = nullptr;
     m_binding.OnSetQeluUserVcard = nullptr;
     delete m_card;
-    delete m_chooser;
 }
 
 void PersonalCardFeature::N10Click()
@@ -45,6 +44,6 @@ void PersonalCardFeature::N10Click()
 
 void PersonalCardFeature::closeWindows()
 {
-    m_chooser->close();
+    m_chooser.close();
     m_card->close();
 }

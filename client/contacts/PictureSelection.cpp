@@ -4,6 +4,8 @@
 #include "contacts/PictureGallery.h"
 #include "contacts/PictureImage.h"
 
+#include <QFileInfo>
+
 PictureSelection::Shown PictureSelection::show(const QString& path, QSize box, const QColor& background)
 {
     Shown shown;
@@ -12,6 +14,9 @@ PictureSelection::Shown PictureSelection::show(const QString& path, QSize box, c
     if (!loaded.ok()) {
         shown.error = loaded.error;
         used = PictureFiles::defaultPicture();
+        if (!QFileInfo::exists(used)) {
+            PictureGallery::ensureStock(nullptr); // a fresh data root: draw the gallery now
+        }
         loaded = PictureImage::read(used);
     }
     if (!loaded.ok()) {

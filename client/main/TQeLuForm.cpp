@@ -1,6 +1,7 @@
 #include "main/TQeLuForm.h"
 
 #include "common/AppPaths.h"
+#include "contacts/ContactController.h"
 #include "main/HandOffServer.h"
 #include "main/LoginPrefill.h"
 #include "main/OwnPresence.h"
@@ -17,7 +18,7 @@
 #include "net/TLog.h"
 #include "net/TProxySettingForm.h"
 #include "net/TQeluInterface.h"
-#include "contacts/PersonalCardFeature.h"
+#include "contacts/ContactWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,7 +33,6 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -119,8 +119,8 @@ TQeLuForm::~TQeLuForm()
     m_binding.OnCompressed = nullptr;
     m_binding.OnIMAuthSet = nullptr;
     m_binding.OnIMRegister = nullptr;
-    delete m_personalCard;
-    m_personalCard = nullptr;
+    delete m_contactWindows;
+    m_contactWindows = nullptr;
     m_flow.reset();
     delete m_proxyForm;
     delete m_registerForm;
@@ -166,9 +166,9 @@ void TQeLuForm::buildSideWindows()
         registerLabel->setEnabled(true);
     });
 
-    m_personalCard = new PersonalCardFeature(
-        m_binding, [this] { return m_flow->currentUser(); }, this);
-    connect(m_personalCard, &PersonalCardFeature::userLabelChanged, m_presenceBar, &PresenceBar::setUserName);
+    m_contactWindows = new ContactWindows(
+        m_binding, *m_contacts, this, [this] { return m_flow->currentUser(); }, this);
+    connect(m_contactWindows, &ContactWindows::userLabelChanged, m_presenceBar, &PresenceBar::setUserName);
 
     m_changePwdForm = new TformChangePwd;
     m_changePwdForm->setObjectName(QStringLiteral("TformChangePwd"));
@@ -205,7 +205,9 @@ void TQeLuForm::wireBinding()
         }
     });
     connect(m_flow.get(), &SignInFlow::panelEnabledChanged, this, &TQeLuForm::setLoginPanelEnabled);
-    connect(m_flow.get(), &SignInFlow::aboutToRequest, this, [this] {
+    connect(m_flow.get(), &SignInFlow::aboutToRequest, this, [this](const QString& user) {
+        // A fresh tree and the picture folder before the address book is asked for.
+        m_contacts->startSession(user, UserFolders::current().userFolder);
         // The first presence goes out before the card, book and feed requests.
         const QStringList problems = m_presence->signIn(UserFolders::current().presenceFile);
         for (const QString& problem : problems) {
@@ -392,10 +394,6 @@ void TQeLuForm::onSignedIn(const QString& user)
     StateProgressBar->setValue(90);
     TimerPulse->start();
 
-    TreeView1->clear();
-    m_group = new QTreeWidgetItem(TreeView1, { QStringLiteral("通讯录好友( 0 )") });
-    m_group->setData(0, Qt::UserRole, 1);
-
     m_presenceBar->setUserName(user);
     m_presenceBar->refresh();
 
@@ -404,7 +402,7 @@ void TQeLuForm::onSignedIn(const QString& user)
     pnlMain->show();
     applyMainSize();
     if (m_flow->takeOpenCardFollowUp()) {
-        m_personalCard->N10Click(); // a new account fills in its card first
+        m_contactWindows->N10Click(); // a new account fills in its card first
     }
 
     trayPresence->menuAction()->setVisible(true);
@@ -579,8 +577,7 @@ void TQeLuForm::ShowLoginScreen()
     TimerPulse->stop();
     ThistoryTimer->stop();
     CloseSideWindows();
-    TreeView1->clear();
-    m_group = nullptr;
+    m_contacts->endSession();
     pnlMain->hide();
     pnlLogIn->show();
     trayLogout->setVisible(false);
@@ -607,8 +604,8 @@ void TQeLuForm::CloseSideWindows()
             m_dock.slideOut(side);
         }
     }
-    if (m_personalCard) {
-        m_personalCard->closeWindows();
+    if (m_contactWindows) {
+        m_contactWindows->closeWindows();
     }
 }
 
