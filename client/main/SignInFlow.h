@@ -20,6 +20,8 @@
 #include <QObject>
 #include <QString>
 
+#include <utility>
+
 class TQeluInterface;
 
 class SignInFlow : public QObject {
@@ -62,6 +64,9 @@ public:
     // happens once the connection has ended (that loss was reported already).
     void signInRegistered(bool saveAccount);
     bool isRegistering() const { return m_registering; }
+    // Whether the personal card is to open after this sign-in (a new account's first);
+    // true once, then cleared.
+    bool takeOpenCardFollowUp() { return std::exchange(m_openCardAfterSignIn, false); }
     // The service registered an account by itself (IMAutoRegister): its name and password are
     // the ones the countdown signs in with.
     void setRegisteredAccount(const QString& userName, const QString& password);
@@ -135,6 +140,7 @@ private:
     QString m_registeredPassword;
     QString m_newPassword; // a password change sent and not yet answered
     bool m_saveRegisteredAccount = false;
+    bool m_openCardAfterSignIn = false;
     QStringList m_warnings;
     std::function<void(int, const QString&)> m_notice;
     QList<QMetaObject::Connection> m_connections;
