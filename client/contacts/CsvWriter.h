@@ -36,6 +36,7 @@ public:
     static const std::array<CsvExportColumn, kColumnCount>& columns();
 
     explicit CsvWriter(CsvExportEncoding encoding);
+    CsvExportEncoding encoding() const { return m_encoding; }
 
     // The file's start: the byte-order mark (UTF-8 only) and the title line.
     QByteArray header() const;
