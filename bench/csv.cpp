@@ -8,6 +8,8 @@
 //
 // Each figure is the best of N rounds (default 20) of the whole file, in CPU time of the
 // measuring thread.
+#include "CsvAddressBook.h"
+
 #include "contacts/CsvColumnMapping.h"
 #include "contacts/CsvContact.h"
 #include "contacts/CsvDocument.h"
@@ -19,7 +21,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <map>
 #include <vector>
 
 using namespace contacts;
@@ -28,39 +29,9 @@ namespace {
 
 constexpr int kContacts = 10000;
 
-const char16_t* const kFamily[] = { u"张", u"王", u"李", u"赵", u"陈", u"刘", u"欧阳", u"司马" };
-const char16_t* const kGiven[] = { u"伟", u"芳", u"娜", u"秀英", u"敏", u"静", u"丽", u"强", u"磊", u"军" };
-const char16_t* const kCity[] = { u"北京", u"上海", u"广州", u"深圳", u"杭州", u"成都" };
-
 QByteArray addressBook(CsvExportEncoding encoding)
 {
-    const CsvWriter writer(encoding);
-    QByteArray out = writer.header();
-    for (int i = 0; i < kContacts; ++i) {
-        std::map<std::string, QString> fields;
-        fields["LastName"] = QString::fromUtf16(kFamily[i % 8]);
-        fields["FirstName"] = QString::fromUtf16(kGiven[i % 10]);
-        fields["MobilePhone"] = QString::number(13900000000LL + i);
-        fields["Email"] = QStringLiteral("friend%1@example.com").arg(i);
-        fields["HomeCity"] = QString::fromUtf16(kCity[i % 6]);
-        fields["HomeStreet"] = QStringLiteral("幸福路%1号").arg(i % 300);
-        if (i % 3 == 0) {
-            fields["CompanyName"] = QStringLiteral("示例科技有限公司");
-            fields["CompanyJobTitle"] = QStringLiteral("工程师");
-            fields["CompanyPhone"] = QStringLiteral("010-6000%1").arg(i % 1000, 4, 10, QLatin1Char('0'));
-        }
-        if (i % 5 == 0) {
-            fields["Birthday"] = QStringLiteral("1985-%1-%2")
-                                     .arg(i % 12 + 1, 2, 10, QLatin1Char('0'))
-                                     .arg(i % 28 + 1, 2, 10, QLatin1Char('0'));
-            fields["Memo"] = QStringLiteral("大学同学, 喜欢\"围棋\"");
-        }
-        out += writer.line([&fields](const char* name) {
-            const auto it = fields.find(name);
-            return it == fields.end() ? QString() : it->second;
-        });
-    }
-    return out;
+    return qelubench::csvAddressBook(encoding, kContacts);
 }
 
 // The baseline: the bytes split into lines and each line into fields, as strings (what an
