@@ -210,8 +210,6 @@ void TQeLuForm::buildMainPanel()
     auto* csv = new contacts::ContactCsvController(m_binding, m_contacts->book(), this);
     connect(static_cast<LinkLabel*>(labelAction), &LinkLabel::clicked, csv,
         [csv] { csv->menu()->popup(QCursor::pos()); });
-    // Enabled by the contact card, which answers the request.
-    lblAdd->setEnabled(false);
     connect(static_cast<LinkLabel*>(lblAdd), &LinkLabel::clicked, m_contacts,
         &ContactController::requestAddContact);
     links->addWidget(labelSetting);
@@ -225,7 +223,6 @@ void TQeLuForm::buildMainPanel()
     PopupSetting->setObjectName(QStringLiteral("PopupSetting"));
     QAction* card = PopupSetting->addAction(QStringLiteral("我的名片"));
     card->setObjectName(QStringLiteral("N13"));
-    card->setEnabled(false); // enabled by the personal card, which answers the request
     connect(card, &QAction::triggered, m_contacts, &ContactController::requestMyCard);
     QAction* password = PopupSetting->addAction(QStringLiteral("修改密码"));
     password->setObjectName(QStringLiteral("N14"));
