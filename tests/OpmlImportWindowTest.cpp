@@ -3,6 +3,7 @@
 // the service then lists every group and channel.
 
 #include "ClientFixture.h"
+#include "common/XmlEscape.h"
 #include "feeds/OpmlImportPanel.h"
 
 #include <QTreeView>
@@ -27,12 +28,14 @@ protected:
         bool end = false;
         const TQeluInterface::TableSlot previous = m_binding->OnFindTypeList;
         m_binding->OnFindTypeList = [&](const EngineTable& table) {
-            const QString group = table.text("2");
+            // The engine hands texts over as they stood in the stanza, escaped.
+            const QString group = XmlEscape::unescape(table.text("2"));
             groups->append(group);
             const int count = table.text("3").toInt();
             for (int i = 1; i <= count; ++i) {
-                channels.append({ group, table.text(QByteArray::number(3 * i + 2).constData()),
-                    table.text(QByteArray::number(3 * i + 3).constData()) });
+                channels.append(
+                    { group, XmlEscape::unescape(table.text(QByteArray::number(3 * i + 2).constData())),
+                        XmlEscape::unescape(table.text(QByteArray::number(3 * i + 3).constData())) });
             }
             end = end || table.text("end").toLower() == u"true";
         };
@@ -68,11 +71,14 @@ TEST_F(OpmlImportWindowTest, ImportAddsEveryCheckedGroupAndChannelOnTheService)
                    .toUtf8());
     file.close();
 
-    feeds::OpmlImportPanel panel({ [&](const QString& name) { m_binding->addGroup(name); },
+    // The engine puts texts into the stanza as they are: escaped here, as the feed reader's
+    // requests do.
+    feeds::OpmlImportPanel panel({ [&](const QString& name) { m_binding->addGroup(XmlEscape::escape(name)); },
         [&](const QList<feeds::OpmlImport::Channel>& channels) {
             QList<TQeluInterface::PendingChannel> pending;
             for (const feeds::OpmlImport::Channel& channel : channels) {
-                pending.append({ QString::number(channel.groupId), channel.name, channel.address });
+                pending.append({ QString::number(channel.groupId), XmlEscape::escape(channel.name),
+                    XmlEscape::escape(channel.address) });
             }
             m_binding->addChannels(pending);
         } });
