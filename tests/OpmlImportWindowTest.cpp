@@ -89,7 +89,7 @@ TEST_F(OpmlImportWindowTest, ImportAddsEveryCheckedGroupAndChannelOnTheService)
         }
         const int id = table.text("id").toInt();
         if (id > 0) {
-            panel.groupAdded(id, table.text("name"));
+            panel.groupAdded(id, XmlEscape::unescape(table.text("name")));
         } else {
             panel.groupRefused();
         }
