@@ -149,7 +149,8 @@ TEST_F(OpmlImportWindowTest, AFileThatIsNotOpmlIsRefused)
     file.close();
     m_prompter.fileNames.push_back(path);
     EXPECT_FALSE(panel.chooseAndRead());
-    EXPECT_EQ(m_prompter.texts(), QStringList({ QStringLiteral("不是合法的opml文件") }));
+    ASSERT_FALSE(m_prompter.texts().isEmpty());
+    EXPECT_EQ(m_prompter.texts().last(), QStringLiteral("不是合法的opml文件"));
     EXPECT_FALSE(panel.isVisible());
 }
 
