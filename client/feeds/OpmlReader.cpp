@@ -108,13 +108,15 @@ private:
         return m_utf8 ? IMConvert::fromUtf8(bytes) : IMConvert::fromGbk(bytes);
     }
 
+    // A name whose bytes decode to nothing (a lone lead byte of the code page) counts as
+    // missing: written back out it would read as "无标题" anyway.
     QString titleOf(const pugi::xml_node& element) const
     {
-        const char* title = element.attribute("title").value();
-        if (!*title) {
-            title = element.attribute("text").value();
+        QString title = text(element.attribute("title").value());
+        if (title.isEmpty()) {
+            title = text(element.attribute("text").value());
         }
-        return *title ? text(title) : QStringLiteral("无标题");
+        return title.isEmpty() ? QStringLiteral("无标题") : title;
     }
 
     bool m_utf8;

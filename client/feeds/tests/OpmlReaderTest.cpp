@@ -107,6 +107,11 @@ INSTANTIATE_TEST_SUITE_P(Files, OpmlReaderTreeTest,
         TreeCase { "EscapedCharactersInNames",
             opml(R"(<outline text="A &amp; B &lt;c&gt; &#20013;" xmlUrl="http://a/?x=1&amp;y=2"/>)"),
             QStringLiteral("A & B <c> 中 <http://a/?x=1&y=2>") },
+        // A lone lead byte of the code page decodes to nothing: the name counts as missing.
+        TreeCase { "NameDecodingToNothingIsUntitled",
+            opml("<outline text=\"\xAD\"><outline title=\"\xAD\" text=\"t\" xmlUrl=\"http://a/\"/></outline>",
+                R"(<?xml version="1.0" encoding="GBK"?>)"),
+            QStringLiteral("无标题\n  t <http://a/>") },
         TreeCase { "NoBody", QByteArray("<opml version=\"1.0\"><head/></opml>"), QString() }),
     [](const testing::TestParamInfo<TreeCase>& info) { return info.param.name; });
 
