@@ -46,6 +46,23 @@ ContactFields storedFields(ContactFields fields)
     return fields;
 }
 
+// What one contact may hold: the client's own fields are short (names, numbers, addresses,
+// a note); bounding them bounds every answer that lists the book.
+constexpr qsizetype kMaxFieldBytes = 4096;
+constexpr qsizetype kMaxContactBytes = 16 * 1024;
+
+bool withinLimits(const ContactFields& fields)
+{
+    qsizetype total = 0;
+    for (const QByteArray& value : fields) {
+        if (value.size() > kMaxFieldBytes) {
+            return false;
+        }
+        total += value.size();
+    }
+    return total <= kMaxContactBytes;
+}
+
 // The fields of the brief list: names and mobile numbers.
 constexpr int kBriefFields[] = { 1, 2, 37, 55, 59, 93 };
 
@@ -167,7 +184,7 @@ void ContactService::addContactItem(
     const auto fields = fieldsFrom(params);
     Contact contact;
     StoreResult r = StoreResult::Failed;
-    if (fields) {
+    if (fields && withinLimits(*fields)) {
         contact.fields = storedFields(*fields);
         if (m_server.storage().contactCount(session.account().id)
             >= m_server.settings().maxContactsPerAccount) {
@@ -189,7 +206,7 @@ void ContactService::setContactItem(
     const auto contactId = fields ? parseId(fields->value(1)) : std::nullopt;
     StoreResult r = StoreResult::Failed;
     Contact contact;
-    if (contactId) {
+    if (contactId && withinLimits(*fields)) {
         contact.id = *contactId;
         contact.fields = storedFields(*fields);
         r = m_server.storage().updateContact(session.account().id, contact);
@@ -221,7 +238,7 @@ void ContactService::addContacts(ClientSession& session, const QString& id, cons
             continue;
         }
         auto fields = codec::parseBatchItem(child->text.toUtf8());
-        if (fields) {
+        if (fields && withinLimits(*fields)) {
             batch.append(storedFields(*fields));
         } else {
             ++failed;
