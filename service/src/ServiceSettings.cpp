@@ -34,6 +34,7 @@ ServiceSettings ServiceSettings::load(const QString& dataDir)
     s.maxStanzaBytes = read("limits/maxStanzaBytes", s.maxStanzaBytes);
     s.maxPhotoBytes = read("limits/maxPhotoBytes", s.maxPhotoBytes);
     s.maxContactsPerAccount = read("limits/maxContactsPerAccount", s.maxContactsPerAccount);
+    s.maxContactBytesPerAccount = read("limits/maxContactBytesPerAccount", s.maxContactBytesPerAccount);
     s.maxFeedGroupsPerAccount = read("limits/maxFeedGroupsPerAccount", s.maxFeedGroupsPerAccount);
     s.maxChannelsPerAccount = read("limits/maxChannelsPerAccount", s.maxChannelsPerAccount);
     s.maxFavoritesPerAccount = read("limits/maxFavoritesPerAccount", s.maxFavoritesPerAccount);

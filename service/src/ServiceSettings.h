@@ -15,6 +15,8 @@
 //   maxStanzaBytes=4194304             largest single stanza
 //   maxPhotoBytes=1048576              largest contact or card picture
 //   maxContactsPerAccount=20000
+//   maxContactBytesPerAccount=33554432 what the contacts may hold together (pictures apart), so
+//                                      that the whole book fits in one answer
 //   maxFeedGroupsPerAccount=200
 //   maxChannelsPerAccount=2000
 //   maxFavoritesPerAccount=20000       favorites items and groups together
@@ -58,6 +60,7 @@ struct ServiceSettings {
     qint64 maxStanzaBytes = 4 * 1024 * 1024;
     qint64 maxPhotoBytes = 1024 * 1024;
     int maxContactsPerAccount = 20000;
+    qint64 maxContactBytesPerAccount = 32 * 1024 * 1024;
     int maxFeedGroupsPerAccount = 200;
     int maxChannelsPerAccount = 2000;
     int maxFavoritesPerAccount = 20000;

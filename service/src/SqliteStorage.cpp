@@ -288,6 +288,17 @@ int SqliteStorage::contactCount(qint64 accountId)
     return q.value(0).toInt();
 }
 
+qint64 SqliteStorage::contactBytes(qint64 accountId)
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("SELECT COALESCE(SUM(LENGTH(fields)), 0) FROM contacts WHERE account_id = ?"));
+    q.addBindValue(accountId);
+    if (!q.exec() || !q.next()) {
+        return 0;
+    }
+    return q.value(0).toLongLong();
+}
+
 StoreResult SqliteStorage::addContact(qint64 accountId, Contact& contact)
 {
     QSqlQuery q(db());

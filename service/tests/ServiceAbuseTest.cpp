@@ -332,6 +332,7 @@ protected:
             s.maxFavoritesPerAccount = 100;
             s.maxChannelsPerAccount = 5;
             s.maxFeedGroupsPerAccount = 3;
+            s.maxContactBytesPerAccount = 10000;
         })
     {
     }
@@ -395,6 +396,39 @@ TEST_F(ServiceAccountLimitTest, ChannelsAndGroupsPastTheLimitAreRefused)
         ++errors;
     }
     EXPECT_EQ(errors, 3u) << *answer;
+}
+
+TEST_F(ServiceAccountLimitTest, ContactsPastTheAccountsBytesAreRefused)
+{
+    auto c = opened();
+    ASSERT_TRUE(accepted(c->signIn("alice01", "secret1")));
+    std::string batch = "<iq to=\"qeluaddress.qelu.local\" id=\"BATCHBATCHBATCHBATC\" type=\"set\"><query "
+                        "xmlns=\"qelu:contact\"><method>addContacts</method>";
+    for (int i = 0; i < 8; ++i) {
+        batch += "<item>" + b64("55=n" + std::to_string(i)) + "," + b64("42=" + std::string(2000, 'a' + i))
+            + "</item>";
+    }
+    c->send(batch + "</query></iq>");
+    const auto answer = c->packetWith("BATCHBATCHBATCHBATC");
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_NE(answer->find("success=4,fail=4"), std::string::npos) << answer->substr(0, 300);
+    const auto one = [&](const std::string& id, std::size_t bytes) {
+        c->send("<iq to=\"qeluaddress.qelu.local\" id=\"" + id
+            + "\" type=\"set\"><query xmlns=\"qelu:contact\"><method>addContactItem;" + b64("55=x") + ","
+            + b64("42=" + std::string(bytes, 'z')) + "</method></query></iq>");
+        return c->packetWith(id);
+    };
+    // Past the account's bytes, and a field past its own bound: both refused.
+    EXPECT_NE(one("ONEONEONEONEONEONEO", 2000)->find("Int;" + b64("-1")), std::string::npos);
+    EXPECT_EQ(fixture.storage->contactCount(alice.id), 4);
+    QList<qint64> ids;
+    for (const Contact& contact : fixture.storage->contacts(alice.id)) {
+        ids.append(contact.id);
+    }
+    fixture.storage->deleteContacts(alice.id, ids);
+    EXPECT_NE(one("BIGFIELDBIGFIELDBIG", 5000)->find("Int;" + b64("-1")), std::string::npos);
+    EXPECT_EQ(one("FITFITFITFITFITFITF", 1000)->find("Int;" + b64("-1")), std::string::npos);
+    EXPECT_EQ(fixture.storage->contactCount(alice.id), 1);
 }
 
 // Smaller things ------------------------------------------------------------------------------
