@@ -29,11 +29,14 @@ qint64 SignInThrottle::delayMs(const QString& account, const QHostAddress& peer)
 {
     forgetOld();
     const qint64 t = now();
-    qint64 until = 0;
-    if (auto it = m_accounts.constFind(account); !account.isEmpty() && it != m_accounts.cend()) {
-        until = std::max(until, it->blockedUntilMs);
+    const auto address = m_addresses.constFind(addressKey(peer));
+    if (address == m_addresses.cend()) {
+        // An address with no recent failures is not held up by guessing from elsewhere:
+        // the owner of a guessed account still gets in.
+        return 0;
     }
-    if (auto it = m_addresses.constFind(addressKey(peer)); it != m_addresses.cend()) {
+    qint64 until = address->blockedUntilMs;
+    if (auto it = m_accounts.constFind(account); !account.isEmpty() && it != m_accounts.cend()) {
         until = std::max(until, it->blockedUntilMs);
     }
     return std::max<qint64>(0, until - t);

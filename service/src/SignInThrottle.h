@@ -2,9 +2,10 @@
 // Slows down password guessing. Refused sign-ins are counted per account (by the name or
 // number asked for, existing or not) and per peer address. Past a few free failures each
 // further one doubles a delay (1 s, 2 s, 4 s ... up to a maximum); an attempt inside a delay
-// is refused at once, without spending a password check. A sign-in that succeeds clears the
-// record of its account and its address. Records are forgotten a while after their last
-// failure.
+// is refused at once, without spending a password check. An account's delay holds for
+// addresses that have failed recently themselves, so that guessing cannot lock the owner out
+// from a clean address. A sign-in that succeeds clears the record of its account and its
+// address. Records are forgotten a while after their last failure.
 //
 // It also counts new accounts per peer address over the last hour, and tells whether an
 // attempt is "clean" (neither its account nor its address failed recently): clean attempts

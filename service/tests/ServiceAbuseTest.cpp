@@ -97,14 +97,18 @@ TEST_F(ServiceShortThrottleTest, GuessingAnAccountLocksItForAWhileWithoutACheck)
     for (int i = 0; i < 6; ++i) {
         EXPECT_TRUE(refused(guesser->signIn("alice01", "guess" + std::to_string(i))));
     }
-    // Now even the right password is refused at once, from that address and from another.
+    // Now even the right password is refused at once from there, and from another address
+    // that has guessed too.
     EXPECT_TRUE(refused(guesser->signIn("alice01", "secret1")));
-    auto owner = opened(loopback(6));
-    EXPECT_TRUE(refused(owner->signIn("alice01", "secret1")));
-    // Another account from a clean address is not held up.
-    auto other = opened(loopback(7));
+    auto second = opened(loopback(6));
+    EXPECT_TRUE(refused(second->signIn("alice01", "one-guess")));
+    EXPECT_TRUE(refused(second->signIn("alice01", "secret1")));
+    // The owner at a clean address is not locked out, nor is another account.
+    auto owner = opened(loopback(7));
+    EXPECT_TRUE(accepted(owner->signIn("alice01", "secret1", "Owner")));
+    auto other = opened(loopback(8));
     EXPECT_TRUE(accepted(other->signIn("bobby02", "bobpass")));
-    // The delay passes; the owner gets in.
+    // The delay passes; the second address gets in with the right password.
     bool in = false;
     for (int i = 0; i < 20 && !in; ++i) {
         waitFor([] { return false; }, 500);
@@ -119,18 +123,18 @@ TEST_F(ServiceThrottleTest, GuessingManyAccountsFromOneAddressIsThrottled)
     for (int i = 0; i < 5; ++i) {
         fixture.addAccount(QStringLiteral("victim%1").arg(i), QStringLiteral("victimpass"));
     }
-    auto guesser = opened(loopback(8));
+    auto guesser = opened(loopback(9));
     for (int i = 0; i < 5; ++i) {
         EXPECT_TRUE(refused(guesser->signIn("victim" + std::to_string(i), "wrong")));
     }
     EXPECT_TRUE(refused(guesser->signIn("bobby02", "bobpass")));
-    auto elsewhere = opened(loopback(9));
+    auto elsewhere = opened(loopback(10));
     EXPECT_TRUE(accepted(elsewhere->signIn("bobby02", "bobpass")));
 }
 
 TEST_F(ServiceThrottleTest, RegistrationIsLimitedPerAddress)
 {
-    auto c = opened(loopback(10));
+    auto c = opened(loopback(11));
     for (int i = 0; i < 3; ++i) {
         c->send(registerText("REG" + std::to_string(i), "newname" + std::to_string(i), "pass1234"));
         EXPECT_TRUE(accepted(c->packetWith("REG" + std::to_string(i))));
@@ -139,7 +143,7 @@ TEST_F(ServiceThrottleTest, RegistrationIsLimitedPerAddress)
     const auto fourth = c->packetWith("REGX");
     ASSERT_TRUE(fourth.has_value());
     EXPECT_NE(fourth->find("code=\"403\""), std::string::npos) << *fourth;
-    auto other = opened(loopback(11));
+    auto other = opened(loopback(14));
     other->send(registerText("REGY", "newname9", "pass1234"));
     EXPECT_TRUE(accepted(other->packetWith("REGY")));
 }
