@@ -19,6 +19,8 @@
 
 #include <memory>
 
+class ContactController;
+class ContactTreeView;
 class HandOffServer;
 class OwnPresence;
 class PresenceBar;
@@ -31,8 +33,6 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTimer;
-class QTreeWidget;
-class QTreeWidgetItem;
 class SignInFlow;
 class TformChangePwd;
 class TProxySettingForm;
@@ -83,6 +83,8 @@ public:
     bool hasTrayIcon() const { return m_tray != nullptr; }
     SignInFlow& signInFlow() { return *m_flow; }
     OwnPresence& ownPresence() { return *m_presence; }
+    // The contact feature: address book, tree, and the entry points of the contact windows.
+    ContactController& contacts() { return *m_contacts; }
     SideWindowDock& dock() { return m_dock; }
     // The last feed handed over (add-in or command line) once signed in.
     QString handedOverTitle() const { return m_handedTitle; }
@@ -140,6 +142,7 @@ private:
     std::unique_ptr<ProxySettingsFile> m_proxyFile;
     std::unique_ptr<SignInFlow> m_flow;
     std::unique_ptr<OwnPresence> m_presence;
+    ContactController* m_contacts = nullptr; // a child of the window
     SideWindowDock m_dock;
     QPointer<HandOffServer> m_handOff;
 
@@ -164,8 +167,7 @@ private:
     QWidget* pnlMain = nullptr;
     PresenceBar* m_presenceBar = nullptr;
     QLineEdit* editSearch = nullptr;
-    QTreeWidget* TreeView1 = nullptr;
-    QTreeWidgetItem* m_group = nullptr;
+    ContactTreeView* TreeView1 = nullptr;
     QMenu* PopupSetting = nullptr;
 
     // Side windows.
