@@ -21,7 +21,8 @@ namespace {
 
 // Runs work on the thread pool and then done(result) on the session's thread, unless the
 // session is gone by then.
-template <typename Work, typename Done> void offLoop(ClientSession& session, Work work, Done done)
+template <typename Work, typename Done>
+void offLoop(ClientSession& session, QThreadPool& pool, Work work, Done done)
 {
     using Result = decltype(work());
     auto* watcher = new QFutureWatcher<Result>(&session);
@@ -31,7 +32,7 @@ template <typename Work, typename Done> void offLoop(ClientSession& session, Wor
         watcher->deleteLater();
         resume();
     });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
+    watcher->setFuture(QtConcurrent::run(&pool, std::move(work)));
 }
 
 // A hash to verify against when the account does not exist, so that a wrong name costs as
@@ -79,36 +80,53 @@ void AuthService::handleAuth(ClientSession& session, const XmlElement& iq, const
 void AuthService::signIn(ClientSession& session, const QString& id, const XmlElement& query)
 {
     std::optional<Account> account;
+    QString asked; // the name or number asked for, as the throttle counts it
     if (query.hasChild(QStringLiteral("mobilephone"))) {
         const QString mobile = query.childText(QStringLiteral("mobilephone")).trimmed();
         if (AccountRules::isMobileNumber(mobile)) {
             account = m_server.storage().accountByMobile(mobile);
+            asked = mobile;
         }
     } else {
         const QString name = AccountRules::normalizeName(query.childText(QStringLiteral("username")));
         if (!name.isEmpty()) {
             account = m_server.storage().accountByName(name);
+            asked = name.left(64);
         }
+    }
+    if (account) {
+        asked = account->name; // one record per account, whichever way it is named
     }
     QString resource = query.childText(QStringLiteral("resource")).trimmed().left(64);
     if (resource.isEmpty()) {
         resource = QStringLiteral("default");
+    }
+    const QHostAddress peer = session.peerAddress();
+    SignInThrottle& throttle = m_server.throttle();
+    if (const qint64 wait = throttle.delayMs(asked, peer); wait > 0) {
+        qCInfo(lcAuth).noquote() << "sign-in refused without a check (throttled for" << wait << "ms): user"
+                                 << asked << "from" << peer.toString();
+        session.sendError(id, 401);
+        return;
     }
     const QByteArray password = query.childText(QStringLiteral("password")).toUtf8();
     const QByteArray hash = account ? account->passwordHash : dummyHash(m_server.hasher());
     const bool exists = account.has_value();
     QPointer<ClientSession> target(&session);
     offLoop(
-        session, [hash, password] { return PasswordHasher::verify(hash, password); },
-        [this, target, id, account, exists, resource](bool good) {
+        session, m_server.passwordPool(throttle.isClean(asked, peer)),
+        [hash, password] { return PasswordHasher::verify(hash, password); },
+        [this, target, id, account, exists, resource, asked, peer](bool good) {
             if (!target) {
                 return;
             }
             if (!good || !exists) {
-                qCInfo(lcAuth) << "sign-in refused";
+                m_server.throttle().failed(asked, peer);
+                qCInfo(lcAuth).noquote() << "sign-in refused: user" << asked << "from" << peer.toString();
                 target->sendError(id, 401);
                 return;
             }
+            m_server.throttle().succeeded(asked, peer);
             target->signIn(*account, resource);
             target->sendStanza("<iq type=\"result\" id=\"" + xmlEscape(id) + "\"/>");
             m_server.sessionSignedIn(target);
@@ -147,15 +165,31 @@ void AuthService::registerAccount(
         return;
     }
     const QString normalized = AccountRules::normalizeName(name);
+    const QHostAddress peer = session.peerAddress();
+    SignInThrottle& throttle = m_server.throttle();
+    // Asking for taken names tells which accounts exist: such probes count as failed
+    // sign-ins of the address, and a throttled address learns nothing.
+    if (throttle.delayMs(QString(), peer) > 0) {
+        qCInfo(lcAuth).noquote() << "registration refused (throttled) from" << peer.toString();
+        session.sendError(id, 403);
+        return;
+    }
     if (m_server.storage().accountByName(normalized)) {
+        throttle.probed(peer);
         session.sendError(id, 409);
+        return;
+    }
+    if (!throttle.takeRegistration(peer)) {
+        qCInfo(lcAuth).noquote() << "registration refused (too many from the address) from"
+                                 << peer.toString();
+        session.sendError(id, 403);
         return;
     }
     QPointer<ClientSession> target(&session);
     const PasswordHasher& hasher = m_server.hasher();
     const QByteArray plain = password.toUtf8();
     offLoop(
-        session, [&hasher, plain] { return hasher.hash(plain); },
+        session, m_server.passwordPool(false), [&hasher, plain] { return hasher.hash(plain); },
         [this, target, id, normalized](const QByteArray& hash) {
             if (!target) {
                 return;
@@ -190,7 +224,7 @@ void AuthService::changePassword(
     const QByteArray plain = password.toUtf8();
     const qint64 accountId = session.account().id;
     offLoop(
-        session, [&hasher, plain] { return hasher.hash(plain); },
+        session, m_server.passwordPool(true), [&hasher, plain] { return hasher.hash(plain); },
         [this, target, id, accountId](const QByteArray& hash) {
             if (!target) {
                 return;
@@ -198,6 +232,10 @@ void AuthService::changePassword(
             const StoreResult r
                 = hash.isEmpty() ? StoreResult::Failed : m_server.storage().setPasswordHash(accountId, hash);
             if (r == StoreResult::Ok) {
+                // Whoever else holds a session of the account (perhaps with the old password)
+                // is out now.
+                m_server.endOtherSessions(*target);
+                qCInfo(lcAuth).noquote() << "password changed:" << target->account().name;
                 target->sendStanza("<iq type=\"result\" id=\"" + xmlEscape(id) + "\"/>");
             } else {
                 target->sendError(id, 500);
@@ -211,12 +249,18 @@ void AuthService::autoRegister(ClientSession& session, const QString& id)
         session.sendError(id, 403);
         return;
     }
+    if (!m_server.throttle().takeRegistration(session.peerAddress())) {
+        qCInfo(lcAuth).noquote() << "registration refused (too many from the address) from"
+                                 << session.peerAddress().toString();
+        session.sendError(id, 403);
+        return;
+    }
     const QString password = randomText(10, "abcdefghijkmnpqrstuvwxyz23456789");
     QPointer<ClientSession> target(&session);
     const PasswordHasher& hasher = m_server.hasher();
     const QByteArray plain = password.toUtf8();
     offLoop(
-        session, [&hasher, plain] { return hasher.hash(plain); },
+        session, m_server.passwordPool(false), [&hasher, plain] { return hasher.hash(plain); },
         [this, target, id, password](const QByteArray& hash) {
             if (!target) {
                 return;

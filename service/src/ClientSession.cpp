@@ -20,6 +20,35 @@ qelu::WireLimits limitsFrom(const ServiceSettings& s)
     return limits;
 }
 
+// The most read from the socket at once; also what Qt keeps for us while we do not read.
+constexpr qint64 kReadChunk = 64 * 1024;
+
+// Ids of the client's requests are short counters.
+constexpr int kMaxIdLength = 128;
+
+// The id of a request we could not read as XML, when its start tag still shows it; empty
+// otherwise.
+QString readableId(const QByteArray& text)
+{
+    const qsizetype tagEnd = text.indexOf('>');
+    const QByteArray tag = text.left(tagEnd < 0 ? 0 : tagEnd);
+    for (const char quote : { '"', '\'' }) {
+        const QByteArray key = QByteArray(" id=") + quote;
+        const qsizetype at = tag.indexOf(key);
+        if (at < 0) {
+            continue;
+        }
+        const qsizetype from = at + key.size();
+        const qsizetype to = tag.indexOf(quote, from);
+        if (to < 0 || to - from > kMaxIdLength || tag.mid(from, to - from).contains('&')
+            || tag.mid(from, to - from).contains('<')) {
+            return {};
+        }
+        return QString::fromUtf8(tag.mid(from, to - from));
+    }
+    return {};
+}
+
 quint64 nextSerial()
 {
     static quint64 serial = 0;
@@ -36,15 +65,22 @@ quint64 nextSignInOrder()
 
 ClientSession::ClientSession(QTcpSocket* socket, ServiceServer& server)
     : m_socket(socket)
+    , m_peer(socket->peerAddress())
     , m_server(server)
     , m_serial(nextSerial())
     , m_decoder(qelu::WireDirection::ClientToService, limitsFrom(server.settings()))
     , m_encoder(qelu::WireDirection::ServiceToClient)
-    , m_splitter(static_cast<std::size_t>(std::max<qint64>(server.settings().maxStanzaBytes, 1024)))
+    , m_splitter(static_cast<std::size_t>(std::max<qint64>(
+                     std::min(server.settings().maxStanzaBytesBeforeSignIn, server.settings().maxStanzaBytes),
+                     1024)),
+          std::max(8, server.settings().maxAttributesPerElement))
 {
     socket->setParent(this);
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    connect(socket, &QTcpSocket::readyRead, this, &ClientSession::onReadyRead);
+    // Past this, Qt stops reading and TCP holds the client back.
+    socket->setReadBufferSize(kReadChunk);
+    connect(socket, &QTcpSocket::readyRead, this, &ClientSession::pump);
+    connect(socket, &QTcpSocket::bytesWritten, this, &ClientSession::onBytesWritten);
     connect(socket, &QTcpSocket::disconnected, this, [this] {
         if (!m_finishedSent) {
             m_finishedSent = true;
@@ -63,11 +99,25 @@ ClientSession::ClientSession(QTcpSocket* socket, ServiceServer& server)
     m_idleTimer.start();
     m_signInTimer.setSingleShot(true);
     m_signInTimer.setInterval(std::max(1, server.settings().signInTimeoutSeconds) * 1000);
-    connect(&m_signInTimer, &QTimer::timeout, this, [this] { close(QStringLiteral("no sign-in in time")); });
+    connect(&m_signInTimer, &QTimer::timeout, this, &ClientSession::onSignInTimeout);
     m_signInTimer.start();
 }
 
-ClientSession::~ClientSession() = default;
+ClientSession::~ClientSession()
+{
+    m_server.noteOutputBacklog(-m_countedBacklog);
+}
+
+void ClientSession::onSignInTimeout()
+{
+    // Counted from the connection, never restarted: refused attempts do not buy time. A
+    // check still running gets its answer out first.
+    if (m_paused > 0) {
+        m_signInExpired = true;
+        return;
+    }
+    close(QStringLiteral("no sign-in in time"));
+}
 
 void ClientSession::signIn(const Account& account, const QString& resource)
 {
@@ -75,6 +125,9 @@ void ClientSession::signIn(const Account& account, const QString& resource)
     m_resource = resource;
     m_signInOrder = nextSignInOrder();
     m_signInTimer.stop();
+    m_signInExpired = false;
+    m_splitter.setMaxStanzaLength(
+        static_cast<std::size_t>(std::max<qint64>(m_server.settings().maxStanzaBytes, 1024)));
 }
 
 bool ClientSession::isOwnName(const QString& name) const
@@ -89,47 +142,78 @@ bool ClientSession::isOwnName(const QString& name) const
 std::function<void()> ClientSession::pause()
 {
     ++m_paused;
-    // While we work for the client, its clocks stop: a busy service must not drop a client
-    // for its own slowness.
+    // While we work for the client, its idle clock stops: a busy service must not drop a
+    // client for its own slowness.
     m_idleTimer.stop();
-    m_signInTimer.stop();
     QPointer<ClientSession> self(this);
     return [self] {
         if (!self) {
             return;
         }
         --self->m_paused;
-        if (self->m_paused == 0 && !self->m_closing) {
+        if (self->m_paused > 0) {
+            return;
+        }
+        if (self->m_signInExpired && !self->isSignedIn()) {
+            self->close(QStringLiteral("no sign-in in time"));
+            return;
+        }
+        if (!self->m_closing) {
             self->m_idleTimer.start();
-            if (!self->isSignedIn()) {
-                self->m_signInTimer.start();
-            }
         }
-        if (self->m_paused == 0) {
-            // Resume from the event loop, not from inside the caller's stack.
-            QMetaObject::invokeMethod(
-                self,
-                [self] {
-                    if (self) {
-                        self->processInput();
-                    }
-                },
-                Qt::QueuedConnection);
-        }
+        // Resume from the event loop, not from inside the caller's stack.
+        QMetaObject::invokeMethod(
+            self,
+            [self] {
+                if (self) {
+                    self->pump();
+                }
+            },
+            Qt::QueuedConnection);
     };
 }
 
-void ClientSession::onReadyRead()
+bool ClientSession::outputBlocked() const
 {
-    if (!m_socket) {
+    return m_socket && m_socket->bytesToWrite() > m_server.settings().outputPauseBytes;
+}
+
+bool ClientSession::readingAllowed() const
+{
+    return m_socket && !m_closing && m_paused == 0 && !outputBlocked();
+}
+
+void ClientSession::pump()
+{
+    if (!m_socket || m_inProcess) {
         return;
     }
-    const QByteArray data = m_socket->readAll();
     if (m_closing) {
+        m_socket->readAll(); // what comes after the end is not read
         return;
     }
-    m_decoder.feed(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
-    processInput();
+    for (;;) {
+        processInput();
+        if (!readingAllowed() || m_socket->bytesAvailable() <= 0) {
+            m_waitingForOutput = m_waitingForOutput || outputBlocked();
+            return;
+        }
+        const QByteArray data = m_socket->read(kReadChunk);
+        m_decoder.feed(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+    }
+}
+
+void ClientSession::onBytesWritten(qint64 bytes)
+{
+    const qint64 settled = std::min(bytes, m_countedBacklog);
+    m_countedBacklog -= settled;
+    m_server.noteOutputBacklog(-settled);
+    // A client that caught up with our answers is read again.
+    if (m_waitingForOutput && m_socket
+        && m_socket->bytesToWrite() <= m_server.settings().outputPauseBytes / 2) {
+        m_waitingForOutput = false;
+        pump();
+    }
 }
 
 void ClientSession::processInput()
@@ -138,7 +222,7 @@ void ClientSession::processInput()
         return;
     }
     m_inProcess = true;
-    while (!m_closing && m_paused == 0) {
+    while (!m_closing && m_paused == 0 && !outputBlocked()) {
         StanzaSplitter::Piece piece = m_splitter.next();
         if (piece.kind == StanzaSplitter::Kind::Error) {
             close(QStringLiteral("bad XML: ") + QString::fromStdString(m_splitter.errorMessage()));
@@ -152,13 +236,9 @@ void ClientSession::processInput()
         }
         const auto result = m_decoder.next();
         if (result == qelu::WireDecoder::Result::Packet) {
-            const std::string_view packet = m_decoder.packet();
-            if (m_splitter.buffered() + packet.size()
-                > static_cast<std::size_t>(m_server.settings().maxStanzaBytes)) {
-                close(QStringLiteral("stanza larger than the limit"));
-                break;
-            }
-            m_splitter.feed(packet);
+            // The splitter holds each stanza to the limit; before compression a packet is
+            // whatever one read brought, stanzas or pieces of them.
+            m_splitter.feed(m_decoder.packet());
             continue;
         }
         if (result == qelu::WireDecoder::Result::KeepAlive) {
@@ -170,6 +250,7 @@ void ClientSession::processInput()
         }
         break;
     }
+    m_waitingForOutput = m_waitingForOutput || outputBlocked();
     m_inProcess = false;
 }
 
@@ -212,7 +293,7 @@ void ClientSession::handleStanza(QByteArray text)
         // otherwise drop it. The stream goes on; the splitter already found its end.
         qCInfo(lcSession) << "session" << m_serial << "unreadable stanza:" << error;
         if (text.startsWith("<iq")) {
-            sendError(QString(), 400);
+            sendError(readableId(text), 400);
         }
         return;
     }
@@ -262,6 +343,11 @@ void ClientSession::handleIq(const XmlElement& iq)
 {
     const QString type = iq.attribute(QStringLiteral("type"));
     const QString id = iq.attribute(QStringLiteral("id"));
+    if (id.size() > kMaxIdLength) {
+        // Every answer carries the id back: a huge one would make each answer huge.
+        close(QStringLiteral("request id longer than %1 characters").arg(kMaxIdLength));
+        return;
+    }
     if (type != QLatin1String("get") && type != QLatin1String("set")) {
         return; // results and errors from the client (remote-control replies) need no answer
     }
@@ -308,10 +394,30 @@ void ClientSession::sendStanza(const QByteArray& stanza)
     m_encoder.encodePacket(
         std::string_view(stanza.constData(), static_cast<std::size_t>(stanza.size())), out);
     m_socket->write(out.data(), static_cast<qint64>(out.size()));
+    m_countedBacklog += static_cast<qint64>(out.size());
+    m_server.noteOutputBacklog(static_cast<qint64>(out.size()));
     if (m_socket->bytesToWrite() > m_server.settings().maxOutputBacklogBytes) {
-        qCInfo(lcSession) << "session" << m_serial << "does not read what we send; dropped";
-        m_closing = true;
-        m_socket->abort();
+        abort(QStringLiteral("does not read what we send"));
+        return;
+    }
+    m_server.enforceOutputBacklogCap();
+}
+
+void ClientSession::abort(const QString& reason)
+{
+    if (!m_socket) {
+        return;
+    }
+    qCInfo(lcSession) << "session" << m_serial << "dropped:" << reason;
+    m_closing = true;
+    m_idleTimer.stop();
+    m_signInTimer.stop();
+    m_server.noteOutputBacklog(-m_countedBacklog);
+    m_countedBacklog = 0;
+    m_socket->abort();
+    if (!m_finishedSent) {
+        m_finishedSent = true;
+        emit finished(this);
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QTcpSocket>
@@ -59,14 +60,26 @@ public:
     void endWithConflict();
 
     // Stops reading stanzas until the returned function is called (for work done off the
-    // event loop, like password hashing), so answers keep the order of the requests.
+    // event loop, like password hashing), so answers keep the order of the requests. Nothing
+    // more is read from the socket meanwhile: what the client sends waits in its own buffers.
     std::function<void()> pause();
+
+    QHostAddress peerAddress() const { return m_peer; }
+    // What we wrote and the client has not taken yet.
+    qint64 outputBacklog() const { return m_socket ? m_socket->bytesToWrite() : 0; }
+    // Drops the connection at once, without waiting for what is left to go out.
+    void abort(const QString& reason);
 
 signals:
     void finished(ClientSession* session);
 
 private:
-    void onReadyRead();
+    // Reads and handles what the client sent, as long as reading is allowed.
+    void pump();
+    bool readingAllowed() const;
+    bool outputBlocked() const;
+    void onBytesWritten(qint64 bytes);
+    void onSignInTimeout();
     void processInput();
     bool handlePiece(StanzaSplitter::Piece& piece);
     void handleStanza(QByteArray text);
@@ -77,6 +90,7 @@ private:
     void touch();
 
     QPointer<QTcpSocket> m_socket;
+    QHostAddress m_peer;
     ServiceServer& m_server;
     quint64 m_serial;
     qelu::WireDecoder m_decoder;
@@ -88,7 +102,10 @@ private:
     std::optional<SessionPresence> m_presence;
     QTimer m_idleTimer;
     QTimer m_signInTimer;
+    qint64 m_countedBacklog = 0; // our share of the service's output total
     int m_paused = 0;
+    bool m_signInExpired = false;
+    bool m_waitingForOutput = false; // reading stopped until the client takes our answers
     bool m_closing = false;
     bool m_inProcess = false;
     bool m_finishedSent = false;

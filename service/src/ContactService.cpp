@@ -46,6 +46,27 @@ ContactFields storedFields(ContactFields fields)
     return fields;
 }
 
+// What one contact may hold: the client's own fields are short (names, numbers, addresses,
+// a note); bounding them bounds every answer that lists the book.
+constexpr qsizetype kMaxFieldBytes = 4096;
+constexpr qsizetype kMaxContactBytes = 16 * 1024;
+
+qsizetype sizeOf(const ContactFields& fields)
+{
+    qsizetype total = 0;
+    for (const QByteArray& value : fields) {
+        total += value.size();
+    }
+    return total;
+}
+
+bool withinLimits(const ContactFields& fields)
+{
+    return sizeOf(fields) <= kMaxContactBytes
+        && std::none_of(
+            fields.cbegin(), fields.cend(), [](const QByteArray& v) { return v.size() > kMaxFieldBytes; });
+}
+
 // The fields of the brief list: names and mobile numbers.
 constexpr int kBriefFields[] = { 1, 2, 37, 55, 59, 93 };
 
@@ -161,16 +182,23 @@ void ContactService::getContactItem(
         contact ? codec::hashtableItem(wireFields(*contact, session.account().name)) : QByteArray());
 }
 
+bool ContactService::hasRoomFor(qint64 accountId, qint64 moreBytes)
+{
+    return moreBytes <= 0
+        || m_server.storage().contactBytes(accountId) + moreBytes
+        <= m_server.settings().maxContactBytesPerAccount;
+}
+
 void ContactService::addContactItem(
     ClientSession& session, const QString& id, const QList<QByteArray>& params)
 {
     const auto fields = fieldsFrom(params);
     Contact contact;
     StoreResult r = StoreResult::Failed;
-    if (fields) {
+    if (fields && withinLimits(*fields)) {
         contact.fields = storedFields(*fields);
-        if (m_server.storage().contactCount(session.account().id)
-            >= m_server.settings().maxContactsPerAccount) {
+        if (m_server.storage().contactCount(session.account().id) >= m_server.settings().maxContactsPerAccount
+            || !hasRoomFor(session.account().id, sizeOf(contact.fields))) {
             r = StoreResult::LimitReached;
         } else {
             r = m_server.storage().addContact(session.account().id, contact);
@@ -189,10 +217,14 @@ void ContactService::setContactItem(
     const auto contactId = fields ? parseId(fields->value(1)) : std::nullopt;
     StoreResult r = StoreResult::Failed;
     Contact contact;
-    if (contactId) {
+    if (contactId && withinLimits(*fields)) {
         contact.id = *contactId;
         contact.fields = storedFields(*fields);
-        r = m_server.storage().updateContact(session.account().id, contact);
+        const auto before = m_server.storage().contact(session.account().id, contact.id);
+        r = !before ? StoreResult::NotFound
+            : !hasRoomFor(session.account().id, sizeOf(contact.fields) - sizeOf(before->fields))
+            ? StoreResult::LimitReached
+            : m_server.storage().updateContact(session.account().id, contact);
     }
     answer(session, id, codec::intItem(r == StoreResult::Ok ? contact.id : -1));
     if (r == StoreResult::Ok) {
@@ -221,7 +253,7 @@ void ContactService::addContacts(ClientSession& session, const QString& id, cons
             continue;
         }
         auto fields = codec::parseBatchItem(child->text.toUtf8());
-        if (fields) {
+        if (fields && withinLimits(*fields)) {
             batch.append(storedFields(*fields));
         } else {
             ++failed;
@@ -232,6 +264,16 @@ void ContactService::addContacts(ClientSession& session, const QString& id, cons
     if (batch.size() > room) {
         failed += batch.size() - std::max(room, 0);
         batch = batch.mid(0, std::max(room, 0));
+    }
+    qint64 bytesLeft = m_server.settings().maxContactBytesPerAccount
+        - m_server.storage().contactBytes(session.account().id);
+    for (qsizetype i = 0; i < batch.size(); ++i) {
+        bytesLeft -= sizeOf(batch[i]);
+        if (bytesLeft < 0) {
+            failed += batch.size() - i;
+            batch.resize(i);
+            break;
+        }
     }
     QList<qint64> created;
     if (!batch.isEmpty()) {

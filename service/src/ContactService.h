@@ -32,6 +32,8 @@ public:
 
 private:
     void answer(ClientSession& session, const QString& id, const QByteArray& methodContent);
+    // Whether the account's contacts may grow by that many bytes.
+    bool hasRoomFor(qint64 accountId, qint64 moreBytes);
     void push(ClientSession& session, const char* type, const QList<qint64>& ids);
 
     void getContactList(ClientSession& session, const QString& id, const QList<QByteArray>& params);

@@ -4,11 +4,13 @@
 #include "ServiceServer.h"
 #include "XmlElement.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace qelu::service {
 
 namespace {
 
-constexpr int kMaxEntries = 20000;
 constexpr int kMaxTextBytes = 4096;
 
 QByteArray unescapeOnce(QByteArray text)
@@ -43,14 +45,15 @@ bool hasGroup(const Favorites& f, const QByteArray& path)
     return path.isEmpty() || f.groups.contains(path);
 }
 
-// Adds the group and any missing ancestors.
-void ensureGroup(Favorites& f, const QByteArray& path)
+// Adds the group and any missing ancestors; known holds the paths of f.groups.
+void ensureGroup(Favorites& f, QSet<QByteArray>& known, const QByteArray& path)
 {
-    if (path.isEmpty() || f.groups.contains(path)) {
+    if (path.isEmpty() || known.contains(path)) {
         return;
     }
-    ensureGroup(f, parentOf(path));
+    ensureGroup(f, known, parentOf(path));
     f.groups.append(path);
+    known.insert(path);
 }
 
 bool inGroupTree(const QByteArray& candidate, const QByteArray& path)
@@ -58,26 +61,50 @@ bool inGroupTree(const QByteArray& candidate, const QByteArray& path)
     return candidate == path || candidate.startsWith(path + '\\');
 }
 
-void writeGroup(const Favorites& f, const QByteArray& path, QByteArray& out)
-{
-    QByteArray inner;
-    for (const FavoriteItem& item : f.items) {
-        if (item.groupPath == path) {
-            inner += "<item url=\"" + xmlEscape(item.url) + "\" name=\"" + xmlEscape(item.name) + "\"/>";
+// Which items and groups each group holds, by index, so that the document is written in one
+// pass whatever the number of groups.
+struct GroupIndex {
+    QHash<QByteArray, QList<qsizetype>> items;
+    QHash<QByteArray, QList<qsizetype>> groups;
+    explicit GroupIndex(const Favorites& f)
+    {
+        for (qsizetype i = 0; i < f.items.size(); ++i) {
+            items[f.items[i].groupPath].append(i);
+        }
+        for (qsizetype i = 0; i < f.groups.size(); ++i) {
+            if (!f.groups[i].isEmpty()) {
+                groups[parentOf(f.groups[i])].append(i);
+            }
         }
     }
-    for (const QByteArray& g : f.groups) {
-        if (parentOf(g) == path && g != path) {
-            writeGroup(f, g, inner);
-        }
+};
+
+void writeGroup(const Favorites& f, const GroupIndex& index, const QByteArray& path, QByteArray& out)
+{
+    const qsizetype start = out.size();
+    if (!path.isEmpty()) {
+        const QByteArray parent = parentOf(path);
+        const QByteArray name = xmlEscape(path.mid(parent.isEmpty() ? 0 : parent.size() + 1));
+        out += "<group name=\"" + name + "\">";
+    }
+    const qsizetype innerStart = out.size();
+    for (const qsizetype i : index.items.value(path)) {
+        const FavoriteItem& item = f.items[i];
+        out += "<item url=\"" + xmlEscape(item.url) + "\" name=\"" + xmlEscape(item.name) + "\"/>";
+    }
+    for (const qsizetype g : index.groups.value(path)) {
+        writeGroup(f, index, f.groups[g], out);
     }
     if (path.isEmpty()) {
-        out += inner;
         return;
     }
-    const QByteArray name = xmlEscape(path.mid(parentOf(path).isEmpty() ? 0 : parentOf(path).size() + 1));
-    out += inner.isEmpty() ? "<group name=\"" + name + "\"/>"
-                           : "<group name=\"" + name + "\">" + inner + "</group>";
+    if (out.size() == innerStart) {
+        out.truncate(start);
+        out += "<group name=\""
+            + xmlEscape(path.mid(parentOf(path).isEmpty() ? 0 : parentOf(path).size() + 1)) + "\"/>";
+    } else {
+        out += "</group>";
+    }
 }
 
 } // namespace
@@ -90,7 +117,7 @@ FavoritesService::FavoritesService(ServiceServer& server)
 QByteArray FavoritesService::document(const Favorites& favorites)
 {
     QByteArray out;
-    writeGroup(favorites, QByteArray(), out);
+    writeGroup(favorites, GroupIndex(favorites), QByteArray(), out);
     return out;
 }
 
@@ -111,10 +138,11 @@ void FavoritesService::handle(ClientSession& session, const XmlElement& iq, cons
     }
     Favorites favorites = m_server.storage().favorites(accountId);
     const QString operation = set->attribute(QStringLiteral("type"));
-    int status = apply(favorites, operation, *set);
+    const int maxEntries = m_server.settings().maxFavoritesPerAccount;
+    int status = apply(favorites, operation, *set, maxEntries);
     const bool changed = status == 700 || status == 703 || status == 704 || status == 706 || status == 708;
     if (changed
-        && (favorites.items.size() + favorites.groups.size() > kMaxEntries
+        && (favorites.items.size() + favorites.groups.size() > maxEntries
             || m_server.storage().setFavorites(accountId, favorites) != StoreResult::Ok)) {
         status = operation == QLatin1String("additem") ? 701
             : operation == QLatin1String("addfolder")  ? 709
@@ -123,7 +151,7 @@ void FavoritesService::handle(ClientSession& session, const XmlElement& iq, cons
     session.sendResult(id, from, "qelu:favor", "<status>" + QByteArray::number(status) + "</status>");
 }
 
-int FavoritesService::apply(Favorites& f, const QString& operation, const XmlElement& data)
+int FavoritesService::apply(Favorites& f, const QString& operation, const XmlElement& data, int maxEntries)
 {
     const bool import = operation == QLatin1String("import") || operation == QLatin1String("merge");
     // Items of the text with their group, groups named by path.
@@ -159,19 +187,26 @@ int FavoritesService::apply(Favorites& f, const QString& operation, const XmlEle
         return import ? 707 : (operation == QLatin1String("addfolder") ? 709 : 701);
     }
     if (import) {
+        if (items.size() + groups.size() + f.items.size() + f.groups.size() > maxEntries) {
+            return 707; // refused before any work
+        }
+        QSet<QByteArray> knownGroups(f.groups.cbegin(), f.groups.cend());
+        QSet<std::pair<QByteArray, QByteArray>> knownItems;
+        for (const FavoriteItem& i : std::as_const(f.items)) {
+            knownItems.insert({ i.groupPath, i.name });
+        }
         for (const QByteArray& g : groups) {
             if (!g.isEmpty()) {
-                ensureGroup(f, g);
+                ensureGroup(f, knownGroups, g);
             }
         }
         for (const FavoriteItem& item : items) {
             if (item.name.isEmpty() || item.url.isEmpty()) {
                 continue;
             }
-            ensureGroup(f, item.groupPath);
-            const bool known = std::any_of(f.items.cbegin(), f.items.cend(),
-                [&](const FavoriteItem& i) { return i.groupPath == item.groupPath && i.name == item.name; });
-            if (!known) {
+            ensureGroup(f, knownGroups, item.groupPath);
+            if (!knownItems.contains({ item.groupPath, item.name })) {
+                knownItems.insert({ item.groupPath, item.name });
                 f.items.append(item);
             }
         }

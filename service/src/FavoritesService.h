@@ -33,7 +33,8 @@ public:
 
     static QByteArray document(const Favorites& favorites);
     // Applies one request text (the set element) to the favorites; returns the result code.
-    static int apply(Favorites& favorites, const QString& operation, const XmlElement& data);
+    // An import that would pass maxEntries (items and groups) is refused before any work.
+    static int apply(Favorites& favorites, const QString& operation, const XmlElement& data, int maxEntries);
 
 private:
     ServiceServer& m_server;

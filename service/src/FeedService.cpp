@@ -5,6 +5,9 @@
 #include "ServiceServer.h"
 #include "XmlElement.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace qelu::service {
 
 namespace {
@@ -130,6 +133,7 @@ void FeedService::handle(ClientSession& session, const XmlElement& iq, const Xml
     if (name == "addGroup") {
         FeedGroup group { 0, params->value(QStringLiteral("groupname")) };
         StoreResult r = group.name.isEmpty() || group.name.size() > 1024
+                || storage.feedGroups(accountId).size() >= m_server.settings().maxFeedGroupsPerAccount
             ? StoreResult::Failed
             : storage.addFeedGroup(accountId, group);
         const qint64 result
@@ -199,24 +203,25 @@ void FeedService::getGroups(ClientSession& session, const QString& id, const QBy
     const qint64 accountId = session.account().id;
     const QList<FeedGroup> groups = m_server.storage().feedGroups(accountId);
     const QList<FeedChannel> channels = m_server.storage().feedChannels(accountId);
+    // Channels by group in one pass; those of a group that is gone count as top level.
+    QSet<qint64> groupIds;
+    for (const FeedGroup& g : groups) {
+        groupIds.insert(g.id);
+    }
+    QHash<qint64, QList<const FeedChannel*>> byGroup;
+    for (const FeedChannel& c : channels) {
+        byGroup[groupIds.contains(c.groupId) ? c.groupId : 0].append(&c);
+    }
     auto groupAnswer = [&](qint64 groupId, const QByteArray& name, bool last) {
         QByteArray subitems;
-        int count = 0;
-        for (const FeedChannel& c : channels) {
-            const bool inGroup = c.groupId == groupId
-                || (groupId == 0 && std::none_of(groups.cbegin(), groups.cend(), [&](const FeedGroup& g) {
-                       return g.id == c.groupId;
-                   }));
-            if (!inGroup) {
-                continue;
-            }
-            ++count;
-            subitems += "<subitem id=\"" + plainNumber(c.id) + "\"><subname>" + codec::encodeBase64(c.name)
-                + "</subname><suburl>" + codec::encodeBase64(c.url) + "</suburl></subitem>";
+        const QList<const FeedChannel*> inGroup = byGroup.value(groupId);
+        for (const FeedChannel* c : inGroup) {
+            subitems += "<subitem id=\"" + plainNumber(c->id) + "\"><subname>" + codec::encodeBase64(c->name)
+                + "</subname><suburl>" + codec::encodeBase64(c->url) + "</suburl></subitem>";
         }
         answer(session, id, "<method name=\"" + method + "\" end=\"" + (last ? "true" : "false") + "\">",
-            "<item id=\"" + plainNumber(groupId) + "\" num=\"" + QByteArray::number(count) + "\"><name>"
-                + codec::encodeBase64(name) + "</name>" + subitems + "</item>");
+            "<item id=\"" + plainNumber(groupId) + "\" num=\"" + QByteArray::number(inGroup.size())
+                + "\"><name>" + codec::encodeBase64(name) + "</name>" + subitems + "</item>");
     };
     for (const FeedGroup& g : groups) {
         groupAnswer(g.id, g.name, false);
@@ -230,11 +235,18 @@ void FeedService::addChannels(ClientSession& session, const QString& id, const X
     QByteArray items;
     int count = 0;
     QList<FeedChannel> added;
+    // Items past the account's limit are refused without touching storage.
+    qsizetype room
+        = m_server.settings().maxChannelsPerAccount - m_server.storage().feedChannels(accountId).size();
     for (const auto& child : method.children) {
         if (child->name != QLatin1String("item")) {
             continue;
         }
         ++count;
+        if (room <= 0) {
+            items += "<item error=\"" + plainNumber(kFailure) + "\"></item>";
+            continue;
+        }
         const auto params = parametersOf(*child);
         FeedChannel channel;
         channel.groupId = number(child->attribute(QStringLiteral("id")).toUtf8()).value_or(-1);
@@ -248,6 +260,7 @@ void FeedService::addChannels(ClientSession& session, const QString& id, const X
             }
         }
         if (r == StoreResult::Ok) {
+            --room;
             added.append(channel);
             items += "<item id=\"" + plainNumber(channel.id) + "\"><channelname>"
                 + codec::encodeBase64(channel.name) + "</channelname><url>" + codec::encodeBase64(channel.url)

@@ -5,6 +5,9 @@
 
 #include <QLoggingCategory>
 #include <QTcpSocket>
+#include <QThread>
+
+#include <sys/resource.h>
 
 namespace qelu::service {
 
@@ -15,12 +18,26 @@ ServiceServer::ServiceServer(ServiceSettings settings, Storage& storage, QObject
     , m_settings(std::move(settings))
     , m_storage(storage)
     , m_hasher(m_settings.passwordOpsLimit, m_settings.passwordMemLimitKiB)
+    , m_throttle(m_settings.signInFreeFailures, m_settings.signInMaxDelaySeconds,
+          m_settings.registrationsPerAddressPerHour)
     , m_auth(*this)
     , m_contacts(*this)
     , m_feeds(*this)
     , m_cards(*this)
     , m_favorites(*this)
 {
+    // Half the cores each: guessing on the second pool never queues out the first.
+    const int checkThreads = std::max(1, QThread::idealThreadCount() / 2);
+    m_cleanChecks.setMaxThreadCount(checkThreads);
+    m_otherChecks.setMaxThreadCount(checkThreads);
+    // Every connection holds a descriptor; the database, its journal and the admin socket
+    // need a few more.
+    m_connectionCap = std::max(1, m_settings.maxConnections);
+    rlimit files {};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+        m_connectionCap = static_cast<int>(std::min<rlim_t>(
+            static_cast<rlim_t>(m_connectionCap), std::max<rlim_t>(files.rlim_cur, 128) - 64));
+    }
     m_tcp.setMaxPendingConnections(4096);
     // Hundreds of clients reconnecting at once (after a restart) must not meet a full backlog.
     m_tcp.setListenBacklogSize(1024);
@@ -30,7 +47,13 @@ ServiceServer::ServiceServer(ServiceSettings settings, Storage& storage, QObject
 ServiceServer::~ServiceServer()
 {
     m_tcp.close();
-    // Sessions are our children; they go with us.
+    // Checks still running hold sessions' answers; they finish before the sessions go.
+    m_cleanChecks.waitForDone();
+    m_otherChecks.waitForDone();
+    // Sessions go before the rest of us: they report to us as they end.
+    const auto sessions = m_sessions;
+    m_sessions.clear();
+    qDeleteAll(sessions);
 }
 
 bool ServiceServer::listen(const QHostAddress& address, quint16 port)
@@ -41,23 +64,91 @@ bool ServiceServer::listen(const QHostAddress& address, quint16 port)
 void ServiceServer::onNewConnection()
 {
     while (QTcpSocket* socket = m_tcp.nextPendingConnection()) {
+        const QString address = SignInThrottle::addressKey(socket->peerAddress());
+        if (m_perAddress.value(address) >= m_settings.maxConnectionsPerAddress) {
+            qCInfo(lcServer) << "refused a connection from" << address << ": too many from that address";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        if (m_sessionCount >= m_connectionCap && !makeRoom()) {
+            qCInfo(lcServer) << "refused a connection from" << address << ": too many connections";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto* session = new ClientSession(socket, *this);
         session->setParent(this);
         ++m_sessionCount;
-        connect(session, &ClientSession::finished, this, &ServiceServer::onSessionFinished);
+        ++m_perAddress[address];
+        m_sessions.insert(session);
+        // Queued: a session may end while a loop over the sessions is sending to it.
+        connect(
+            session, &ClientSession::finished, this, &ServiceServer::onSessionFinished, Qt::QueuedConnection);
         if (socket->bytesAvailable() > 0) {
             QMetaObject::invokeMethod(socket, "readyRead", Qt::QueuedConnection);
         }
     }
 }
 
+bool ServiceServer::makeRoom()
+{
+    // The oldest connection that has not signed in makes room for the new one, so that idle
+    // connections cannot keep signed-in users out.
+    ClientSession* oldest = nullptr;
+    for (ClientSession* s : std::as_const(m_sessions)) {
+        if (!s->isSignedIn() && (!oldest || s->serial() < oldest->serial())) {
+            oldest = s;
+        }
+    }
+    if (!oldest) {
+        return false;
+    }
+    oldest->abort(QStringLiteral("making room for a new connection"));
+    return true;
+}
+
 void ServiceServer::onSessionFinished(ClientSession* session)
 {
+    if (!m_sessions.remove(session)) {
+        return;
+    }
     --m_sessionCount;
+    const QString address = SignInThrottle::addressKey(session->peerAddress());
+    if (--m_perAddress[address] <= 0) {
+        m_perAddress.remove(address);
+    }
     if (session->isSignedIn()) {
         m_byAccount.remove(session->account().id, session);
     }
     session->deleteLater();
+}
+
+void ServiceServer::enforceOutputBacklogCap()
+{
+    while (m_outputBacklog > m_settings.maxTotalOutputBacklogBytes) {
+        ClientSession* largest = nullptr;
+        for (ClientSession* s : std::as_const(m_sessions)) {
+            if (!largest || s->outputBacklog() > largest->outputBacklog()) {
+                largest = s;
+            }
+        }
+        if (!largest || largest->outputBacklog() == 0) {
+            return;
+        }
+        largest->abort(QStringLiteral("holds the most output while all output is above its cap"));
+    }
+}
+
+void ServiceServer::endOtherSessions(const ClientSession& keep)
+{
+    const auto sessions = m_byAccount.values(keep.account().id);
+    for (ClientSession* s : sessions) {
+        if (s != &keep) {
+            m_byAccount.remove(keep.account().id, s);
+            s->endWithConflict();
+        }
+    }
 }
 
 void ServiceServer::sessionSignedIn(ClientSession* session)

@@ -11,12 +11,15 @@
 #include "PasswordHasher.h"
 #include "ServiceSettings.h"
 #include "SessionPresence.h"
+#include "SignInThrottle.h"
 #include "Storage.h"
 
 #include <QHostAddress>
 #include <QMultiHash>
 #include <QObject>
+#include <QSet>
 #include <QTcpServer>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -37,6 +40,11 @@ public:
     const ServiceSettings& settings() const { return m_settings; }
     Storage& storage() { return m_storage; }
     const PasswordHasher& hasher() const { return m_hasher; }
+    SignInThrottle& throttle() { return m_throttle; }
+    // Password checks of clean attempts (see SignInThrottle) and of signed-in sessions run
+    // on the first pool; all others on the second.
+    QThreadPool& passwordPool(bool clean) { return clean ? m_cleanChecks : m_otherChecks; }
+    QList<QThreadPool*> passwordPools() { return { &m_cleanChecks, &m_otherChecks }; }
 
     AuthService& auth() { return m_auth; }
     ContactService& contacts() { return m_contacts; }
@@ -49,6 +57,8 @@ public:
     void sessionSignedIn(ClientSession* session);
     // Sends the stanza to every other signed-in session of the account.
     void pushToOthers(const ClientSession& from, const QByteArray& stanza);
+    // Ends every other session of the account with a conflict (after a password change).
+    void endOtherSessions(const ClientSession& keep);
     // A system message from the service domain to every session of one account (or of all
     // accounts when user is empty). Returns the number of sessions reached.
     int sendSystemMessage(const QString& text, const QString& user);
@@ -58,18 +68,34 @@ public:
     std::optional<SessionPresence> latestPresence(const QString& user) const;
 
     int sessionCount() const { return m_sessionCount; }
+    // The output waiting in every session together; past its cap the session holding the
+    // most is dropped.
+    void noteOutputBacklog(qint64 delta) { m_outputBacklog += delta; }
+    qint64 outputBacklog() const { return m_outputBacklog; }
+    void enforceOutputBacklogCap();
+    // The most connections kept at once: the setting, kept below the open-file limit.
+    int connectionCap() const { return m_connectionCap; }
     int signedInCount() const { return static_cast<int>(m_byAccount.size()); }
 
 private:
     void onNewConnection();
     void onSessionFinished(ClientSession* session);
 
+    bool makeRoom();
+
     ServiceSettings m_settings;
     Storage& m_storage;
     PasswordHasher m_hasher;
+    SignInThrottle m_throttle;
+    QThreadPool m_cleanChecks;
+    QThreadPool m_otherChecks;
     QTcpServer m_tcp;
     QMultiHash<qint64, ClientSession*> m_byAccount;
+    QSet<ClientSession*> m_sessions;
+    QHash<QString, int> m_perAddress;
     int m_sessionCount = 0;
+    int m_connectionCap = 0;
+    qint64 m_outputBacklog = 0;
     AuthService m_auth;
     ContactService m_contacts;
     FeedService m_feeds;

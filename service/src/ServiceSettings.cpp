@@ -34,9 +34,23 @@ ServiceSettings ServiceSettings::load(const QString& dataDir)
     s.maxStanzaBytes = read("limits/maxStanzaBytes", s.maxStanzaBytes);
     s.maxPhotoBytes = read("limits/maxPhotoBytes", s.maxPhotoBytes);
     s.maxContactsPerAccount = read("limits/maxContactsPerAccount", s.maxContactsPerAccount);
+    s.maxContactBytesPerAccount = read("limits/maxContactBytesPerAccount", s.maxContactBytesPerAccount);
+    s.maxFeedGroupsPerAccount = read("limits/maxFeedGroupsPerAccount", s.maxFeedGroupsPerAccount);
+    s.maxChannelsPerAccount = read("limits/maxChannelsPerAccount", s.maxChannelsPerAccount);
+    s.maxFavoritesPerAccount = read("limits/maxFavoritesPerAccount", s.maxFavoritesPerAccount);
+    s.maxStanzaBytesBeforeSignIn = read("limits/maxStanzaBytesBeforeSignIn", s.maxStanzaBytesBeforeSignIn);
+    s.maxAttributesPerElement = read("limits/maxAttributesPerElement", s.maxAttributesPerElement);
     s.maxOutputBacklogBytes = read("limits/maxOutputBacklogBytes", s.maxOutputBacklogBytes);
+    s.maxTotalOutputBacklogBytes = read("limits/maxTotalOutputBacklogBytes", s.maxTotalOutputBacklogBytes);
+    s.outputPauseBytes = read("limits/outputPauseBytes", s.outputPauseBytes);
+    s.maxConnections = read("limits/maxConnections", s.maxConnections);
+    s.maxConnectionsPerAddress = read("limits/maxConnectionsPerAddress", s.maxConnectionsPerAddress);
     s.idleTimeoutSeconds = read("limits/idleTimeoutSeconds", s.idleTimeoutSeconds);
     s.signInTimeoutSeconds = read("limits/signInTimeoutSeconds", s.signInTimeoutSeconds);
+    s.signInFreeFailures = read("limits/signInFreeFailures", s.signInFreeFailures);
+    s.signInMaxDelaySeconds = read("limits/signInMaxDelaySeconds", s.signInMaxDelaySeconds);
+    s.registrationsPerAddressPerHour
+        = read("limits/registrationsPerAddressPerHour", s.registrationsPerAddressPerHour);
     s.passwordOpsLimit = read("limits/passwordOpsLimit", s.passwordOpsLimit);
     s.passwordMemLimitKiB = read("limits/passwordMemLimitKiB", s.passwordMemLimitKiB);
     s.demoUser = ini.value(QStringLiteral("demo/user")).toString();

@@ -15,9 +15,29 @@
 //   maxStanzaBytes=4194304             largest single stanza
 //   maxPhotoBytes=1048576              largest contact or card picture
 //   maxContactsPerAccount=20000
+//   maxContactBytesPerAccount=33554432 what the contacts may hold together (pictures apart), so
+//                                      that the whole book fits in one answer
+//   maxFeedGroupsPerAccount=200
+//   maxChannelsPerAccount=2000
+//   maxFavoritesPerAccount=20000       favorites items and groups together
+//   maxStanzaBytesBeforeSignIn=65536   largest stanza before sign-in (sign-in and registration
+//                                      are small)
+//   maxAttributesPerElement=64         an element with more is refused with its connection
 //   maxOutputBacklogBytes=67108864     a client that does not read is dropped past this
+//   maxTotalOutputBacklogBytes=268435456  all clients together; past it, the one holding the
+//                                      most is dropped
+//   outputPauseBytes=1048576           a client's requests are not read while this much of
+//                                      what we sent it is still waiting
+//   maxConnections=20000               in total (also kept below the open-file limit)
+//   maxConnectionsPerAddress=1000      from one peer address
 //   idleTimeoutSeconds=300             no stanza and no keep-alive for this long: dropped
-//   signInTimeoutSeconds=60            a connection must sign in within this time
+//   signInTimeoutSeconds=60            a connection must sign in within this time of
+//                                      connecting (a refused attempt does not extend it)
+//   signInFreeFailures=5               refused sign-ins per account and per peer address
+//                                      before the throttle starts
+//   signInMaxDelaySeconds=300          the throttle's delay doubles from 1 s up to this;
+//                                      attempts inside it are refused without a check
+//   registrationsPerAddressPerHour=20  new accounts from one peer address
 //   passwordOpsLimit=2                 libsodium crypto_pwhash cost of new hashes
 //   passwordMemLimitKiB=65536
 //   [demo]
@@ -40,9 +60,22 @@ struct ServiceSettings {
     qint64 maxStanzaBytes = 4 * 1024 * 1024;
     qint64 maxPhotoBytes = 1024 * 1024;
     int maxContactsPerAccount = 20000;
+    qint64 maxContactBytesPerAccount = 32 * 1024 * 1024;
+    int maxFeedGroupsPerAccount = 200;
+    int maxChannelsPerAccount = 2000;
+    int maxFavoritesPerAccount = 20000;
+    qint64 maxStanzaBytesBeforeSignIn = 64 * 1024;
+    int maxAttributesPerElement = 64;
     qint64 maxOutputBacklogBytes = 64 * 1024 * 1024;
+    qint64 maxTotalOutputBacklogBytes = 256 * 1024 * 1024;
+    qint64 outputPauseBytes = 1024 * 1024;
+    int maxConnections = 20000;
+    int maxConnectionsPerAddress = 1000;
     int idleTimeoutSeconds = 300;
     int signInTimeoutSeconds = 60;
+    int signInFreeFailures = 5;
+    int signInMaxDelaySeconds = 300;
+    int registrationsPerAddressPerHour = 20;
     unsigned long long passwordOpsLimit = 2;
     qint64 passwordMemLimitKiB = 64 * 1024;
 

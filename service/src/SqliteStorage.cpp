@@ -1,6 +1,7 @@
 #include "SqliteStorage.h"
 
 #include <QDataStream>
+#include <QFile>
 #include <QIODevice>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -86,9 +87,33 @@ private:
 
 } // namespace
 
+namespace {
+
+void keepPrivate(const QString& filePath)
+{
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!QFile::exists(filePath)) {
+        QFile file(filePath);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.setPermissions(ownerOnly);
+        }
+        return;
+    }
+    for (const QString& suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") }) {
+        if (QFile::exists(filePath + suffix)) {
+            QFile::setPermissions(filePath + suffix, ownerOnly);
+        }
+    }
+}
+
+} // namespace
+
 SqliteStorage::SqliteStorage(const QString& filePath)
     : m_connectionName(QStringLiteral("qelu-service-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
+    // Password hashes and address books: only the owner reads them. SQLite gives its -wal and
+    // -shm files the permissions of the database file, so that one is created first.
+    keepPrivate(filePath);
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     database.setDatabaseName(filePath);
     database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
@@ -261,6 +286,17 @@ int SqliteStorage::contactCount(qint64 accountId)
         return 0;
     }
     return q.value(0).toInt();
+}
+
+qint64 SqliteStorage::contactBytes(qint64 accountId)
+{
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("SELECT COALESCE(SUM(LENGTH(fields)), 0) FROM contacts WHERE account_id = ?"));
+    q.addBindValue(accountId);
+    if (!q.exec() || !q.next()) {
+        return 0;
+    }
+    return q.value(0).toLongLong();
 }
 
 StoreResult SqliteStorage::addContact(qint64 accountId, Contact& contact)

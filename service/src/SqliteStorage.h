@@ -39,6 +39,7 @@ public:
     QList<Contact> contacts(qint64 accountId) override;
     std::optional<Contact> contact(qint64 accountId, qint64 contactId) override;
     int contactCount(qint64 accountId) override;
+    qint64 contactBytes(qint64 accountId) override;
     StoreResult addContact(qint64 accountId, Contact& contact) override;
     std::optional<QList<qint64>> addContacts(qint64 accountId, const QList<ContactFields>& batch) override;
     StoreResult updateContact(qint64 accountId, const Contact& contact) override;

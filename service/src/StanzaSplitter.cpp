@@ -1,5 +1,7 @@
 #include "StanzaSplitter.h"
 
+#include <algorithm>
+
 namespace qelu::service {
 
 namespace {
@@ -12,26 +14,6 @@ bool isSpace(char c)
 bool startsWith(std::string_view text, std::string_view prefix)
 {
     return text.substr(0, prefix.size()) == prefix;
-}
-
-// End of the tag that starts at text[0] == '<' (index of its '>'), honouring quotes;
-// npos when the tag is not complete yet.
-std::size_t tagEnd(std::string_view text)
-{
-    char quote = 0;
-    for (std::size_t i = 1; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote) {
-            if (c == quote) {
-                quote = 0;
-            }
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            return i;
-        }
-    }
-    return std::string_view::npos;
 }
 
 // The element name at the front of text (after "<" or "</").
@@ -60,8 +42,69 @@ void StanzaSplitter::compact()
     if (m_start > 0 && (m_start > 65536 || m_start == m_buffer.size())) {
         m_buffer.erase(0, m_start);
         m_scan -= m_start;
+        if (m_construct.at != std::string_view::npos) {
+            if (m_construct.at >= m_start) {
+                m_construct.at -= m_start;
+                m_construct.resume -= m_start;
+            } else {
+                m_construct = {};
+            }
+        }
         m_start = 0;
     }
+}
+
+std::size_t StanzaSplitter::constructEnd(std::string_view all, std::size_t lt)
+{
+    const std::string_view text = all.substr(lt);
+    std::string_view terminator;
+    std::size_t opening = 1;
+    if (startsWith(text, "<!--")) {
+        terminator = "-->";
+        opening = 4;
+    } else if (startsWith(text, "<![CDATA[")) {
+        terminator = "]]>";
+        opening = 9;
+    } else if (startsWith(text, "<?")) {
+        terminator = "?>";
+        opening = 2;
+    } else if (text.size() < 9 && (startsWith("<!--", text) || startsWith("<![CDATA[", text))) {
+        return std::string_view::npos; // cannot tell yet
+    }
+    if (m_construct.at != lt) {
+        m_construct = { lt, lt + opening, 0, 0 };
+    }
+    if (!terminator.empty()) {
+        const std::size_t found = all.find(terminator, m_construct.resume);
+        if (found == std::string_view::npos) {
+            m_construct.resume
+                = std::max(m_construct.resume, all.size() - std::min(all.size(), terminator.size() - 1));
+            return std::string_view::npos;
+        }
+        m_construct = {};
+        return found + terminator.size() - 1;
+    }
+    // A tag: quotes are honoured; every '=' outside them starts an attribute value.
+    std::size_t i = m_construct.resume;
+    for (; i < all.size(); ++i) {
+        const char c = all[i];
+        if (m_construct.quote) {
+            if (c == m_construct.quote) {
+                m_construct.quote = 0;
+            }
+        } else if (c == '"' || c == '\'') {
+            m_construct.quote = c;
+        } else if (c == '=') {
+            if (++m_construct.attributes > m_maxAttributes) {
+                return kTooManyAttributes;
+            }
+        } else if (c == '>') {
+            m_construct = {};
+            return i;
+        }
+    }
+    m_construct.resume = i;
+    return std::string_view::npos;
 }
 
 std::string StanzaSplitter::takeRest()
@@ -70,6 +113,7 @@ std::string StanzaSplitter::takeRest()
     m_buffer.clear();
     m_start = m_scan = 0;
     m_inElement = false;
+    m_construct = {};
     return rest;
 }
 
@@ -79,6 +123,7 @@ StanzaSplitter::Piece StanzaSplitter::fail(std::string message)
     m_error = std::move(message);
     m_buffer.clear();
     m_start = m_scan = 0;
+    m_construct = {};
     return { Kind::Error, {} };
 }
 
@@ -100,49 +145,41 @@ StanzaSplitter::Piece StanzaSplitter::next()
         if (rest[0] != '<') {
             return fail("text outside any element");
         }
-        if (rest.size() > m_maxStanzaLength
-            && tagEnd(rest.substr(0, m_maxStanzaLength)) == std::string_view::npos) {
-            return fail("tag longer than the stanza limit");
+        const bool isEndTag = startsWith(rest, "</");
+        const bool isStreamOpen
+            = startsWith(rest, "<stream:stream") || (rest.size() < 14 && startsWith("<stream:stream", rest));
+        if (rest.size() < 4 && startsWith("<!--", rest)) {
+            return {}; // cannot tell yet
         }
-        if (startsWith(rest, "<?")) {
-            const auto end = rest.find("?>");
+        if (startsWith(rest, "<?") || startsWith(rest, "<!--") || isEndTag || isStreamOpen) {
+            const std::size_t end = constructEnd(all, m_start);
+            if (end == kTooManyAttributes) {
+                return fail("too many attributes in one tag");
+            }
             if (end == std::string_view::npos) {
+                if (isEndTag && rest.size() >= 32) {
+                    return fail("end tag without its start");
+                }
+                if (rest.size() > m_maxStanzaLength) {
+                    return fail("tag longer than the stanza limit");
+                }
                 return {};
             }
-            m_start += end + 2;
-            return next();
-        }
-        if (startsWith(rest, "<!--")) {
-            const auto end = rest.find("-->");
-            if (end == std::string_view::npos) {
-                return {};
+            if (end + 1 - m_start > m_maxStanzaLength) {
+                return fail("tag longer than the stanza limit");
             }
-            m_start += end + 3;
-            return next();
-        }
-        if (startsWith(rest, "</")) {
-            const auto end = tagEnd(rest);
-            if (end == std::string_view::npos) {
-                if (rest.size() < 32) {
-                    return {};
+            std::string tag(all.substr(m_start, end + 1 - m_start));
+            m_start = end + 1;
+            if (isEndTag) {
+                if (startsWith(tag, "</stream:stream")) {
+                    return { Kind::StreamClose, std::move(tag) };
                 }
                 return fail("end tag without its start");
             }
-            std::string tag(rest.substr(0, end + 1));
-            m_start += end + 1;
-            if (startsWith(tag, "</stream:stream")) {
-                return { Kind::StreamClose, std::move(tag) };
+            if (isStreamOpen) {
+                return { Kind::StreamOpen, std::move(tag) };
             }
-            return fail("end tag without its start");
-        }
-        if (startsWith(rest, "<stream:stream") || (rest.size() < 14 && startsWith("<stream:stream", rest))) {
-            const auto end = tagEnd(rest);
-            if (end == std::string_view::npos) {
-                return {};
-            }
-            std::string tag(rest.substr(0, end + 1));
-            m_start += end + 1;
-            return { Kind::StreamOpen, std::move(tag) };
+            return next();
         }
         if (startsWith(rest, "<!")) {
             return fail("declarations are not accepted");
@@ -159,29 +196,19 @@ StanzaSplitter::Piece StanzaSplitter::next()
             m_scan = all.size();
             break;
         }
-        const std::string_view tag = all.substr(lt);
-        std::size_t end;
-        if (startsWith(tag, "<!--")) {
-            end = tag.find("-->");
-            end = end == std::string_view::npos ? end : end + 2;
-        } else if (startsWith(tag, "<![CDATA[")) {
-            end = tag.find("]]>");
-            end = end == std::string_view::npos ? end : end + 2;
-        } else if (startsWith(tag, "<?")) {
-            end = tag.find("?>");
-            end = end == std::string_view::npos ? end : end + 1;
-        } else if (tag.size() < 9 && (startsWith("<!--", tag) || startsWith("<![CDATA[", tag))) {
-            end = std::string_view::npos; // cannot tell yet
-        } else {
-            end = tagEnd(tag);
+        const std::size_t tagEnd = constructEnd(all, lt);
+        if (tagEnd == kTooManyAttributes) {
+            return fail("too many attributes in one tag");
         }
-        if (end == std::string_view::npos) {
+        if (tagEnd == std::string_view::npos) {
             m_scan = lt; // resume at this tag
             if (all.size() - m_start > m_maxStanzaLength) {
                 return fail("stanza longer than the limit");
             }
             return {};
         }
+        const std::string_view tag = all.substr(lt);
+        const std::size_t end = tagEnd - lt;
         m_scan = lt + end + 1;
         const bool isComment = startsWith(tag, "<!") || startsWith(tag, "<?");
         if (lt == m_start) {

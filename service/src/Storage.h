@@ -83,6 +83,8 @@ public:
     virtual QList<Contact> contacts(qint64 accountId) = 0;
     virtual std::optional<Contact> contact(qint64 accountId, qint64 contactId) = 0;
     virtual int contactCount(qint64 accountId) = 0;
+    // What the account's contacts hold, in stored bytes (pictures not counted).
+    virtual qint64 contactBytes(qint64 accountId) = 0;
     virtual StoreResult addContact(qint64 accountId, Contact& contact) = 0; // sets contact.id
     // All in one transaction; the created ids in order (nullopt for none: all failed).
     virtual std::optional<QList<qint64>> addContacts(qint64 accountId, const QList<ContactFields>& batch) = 0;

@@ -16,10 +16,12 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QLockFile>
 #include <QSocketNotifier>
 
 #include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -55,6 +57,16 @@ void onSignal(int)
 {
     const char c = 1;
     [[maybe_unused]] const auto n = ::write(g_signalPipe[1], &c, 1);
+}
+
+// Every connection holds a descriptor: the soft limit (often 1,024) goes up to the hard one.
+void raiseFileLimit()
+{
+    rlimit files {};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
 }
 
 int fail(const QString& message)
@@ -131,6 +143,20 @@ int main(int argc, char** argv)
             qPrintable(presence->typeName()), presence->priority, presence->status.toUtf8().constData());
         return 0;
     }
+
+    // One service per data folder: a second one would take the admin socket over.
+    QLockFile folderLock(QDir(dataDir).filePath(QStringLiteral("qelu-service.lock")));
+    folderLock.setStaleLockTime(0);
+    if (!folderLock.tryLock(0)) {
+        qint64 pid = 0;
+        QString hostName;
+        QString appName;
+        folderLock.getLockInfo(&pid, &hostName, &appName);
+        return fail(QStringLiteral("another qelu-service (process %1) is using the data folder %2")
+                        .arg(pid)
+                        .arg(dataDir));
+    }
+    raiseFileLimit();
 
     ServiceSettings settings = ServiceSettings::load(dataDir);
     SqliteStorage storage(QDir(dataDir).filePath(QStringLiteral("qelu-service.db")));

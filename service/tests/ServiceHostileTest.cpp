@@ -280,6 +280,56 @@ TEST_F(ServiceLimitTest, ConnectionThatNeverSignsInIsDropped)
     EXPECT_TRUE(closed);
 }
 
+TEST_F(ServiceHostileTest, SessionWaitingForItsPasswordCheckIsNotReadFurther)
+{
+    auto good = signedIn("alice01", "secret1");
+    PasswordCheckBlocker blocker(*fixture.server);
+    WireClient c(fixture.server->port());
+    c.send("<stream:stream to=\"qelu.local\">");
+    ASSERT_TRUE(c.packetWith("<stream:stream"));
+    c.send("<iq id=\"WAITWAITWAITWAITWAI\" type=\"set\"><query xmlns=\"jabber:iq:auth\"><username>alice01"
+           "</username><password>wrong</password><resource>x</resource></query></iq>");
+    // 48 MiB of chat messages behind the sign-in, before it is answered.
+    const std::string message = "<message><body>" + std::string(64 * 1024, 'm') + "</body></message>";
+    constexpr qint64 kPushed = 48LL * 1024 * 1024;
+    std::string burst;
+    while (static_cast<qint64>(burst.size()) < kPushed) {
+        burst += message;
+    }
+    c.sendRaw(QByteArray::fromStdString(burst));
+    burst.clear();
+    // The service takes no more than a socket's worth: most of it stays with the sender.
+    waitFor([&] { return c.pendingBytes() == 0; }, 3000);
+    EXPECT_GT(c.pendingBytes(), kPushed / 2);
+    expectAlive(*good);
+    blocker.release();
+    const auto answer = c.packetWith("WAITWAITWAITWAITWAI", 20000);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_NE(answer->find("code=\"401\""), std::string::npos);
+}
+
+TEST_F(ServiceHostileTest, ElementWithTooManyAttributesClosesTheConnection)
+{
+    auto good = signedIn("alice01", "secret1");
+    auto withAttributes = [](int n) {
+        std::string tag = "<iq id=\"ATTRATTRATTRATTRATT\" type=\"get\"";
+        for (int i = 0; i < n; ++i) {
+            tag += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+        }
+        return tag + "><query xmlns=\"jabber:iq:roster\"/></iq>";
+    };
+    auto fine = signedIn("bobby02", "bobpass");
+    fine->send(withAttributes(40));
+    EXPECT_TRUE(fine->packetWith("ATTRATTRATTRATTRATT").has_value());
+
+    WireClient bad(fixture.server->port());
+    ASSERT_TRUE(bad.openCompressedStream());
+    bad.send(withAttributes(5000));
+    EXPECT_TRUE(bad.waitClosed());
+    EXPECT_FALSE(bad.packetWith("ATTRATTRATTRATTRATT", 100).has_value());
+    expectAlive(*good);
+}
+
 TEST_F(ServiceHostileTest, ManyHalfBrokenClientsDoNotHoldUpOthers)
 {
     auto good = signedIn("alice01", "secret1");

@@ -174,6 +174,23 @@ TEST(ServiceProcessTest, AdminCommandSendsASystemMessage)
     EXPECT_NE(message->find("<body>今晚维护</body>"), std::string::npos) << *message;
 }
 
+TEST(ServiceProcessTest, SecondServiceOnTheSameDataFolderRefusesToStart)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    const quint16 port = freePort();
+    RunningService first(data, port);
+    ASSERT_TRUE(first.ready()) << first.output().toStdString();
+    RunningService second(data, freePort());
+    EXPECT_FALSE(second.ready());
+    EXPECT_TRUE(second.output().contains("another qelu-service")) << second.output().toStdString();
+    // The first one still owns its admin socket and serves clients.
+    const QByteArray answer = adminRequest(data, "presence\tnobody\n");
+    EXPECT_EQ(answer, QByteArray("none\n"));
+    WireClient c(port);
+    EXPECT_TRUE(c.openCompressedStream());
+}
+
 // Runs the administrator's command to its end; its exit code and what it printed.
 std::pair<int, QByteArray> runAdmin(const QStringList& arguments)
 {

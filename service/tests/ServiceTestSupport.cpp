@@ -10,6 +10,7 @@
 #include <QHostAddress>
 #include <QLocalSocket>
 #include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 #include <gtest/gtest.h>
@@ -94,11 +95,40 @@ Account ServiceFixture::addAccount(const QString& name, const QString& password,
 
 // WireClient ------------------------------------------------------------------------------
 
-WireClient::WireClient(quint16 port)
+PasswordCheckBlocker::PasswordCheckBlocker(ServiceServer& server)
+    : m_gate(std::make_shared<QSemaphore>())
+{
+    for (QThreadPool* pool : server.passwordPools()) {
+        for (int i = 0; i < pool->maxThreadCount(); ++i) {
+            pool->start([gate = m_gate] { gate->acquire(); });
+            ++m_blocked;
+        }
+    }
+}
+
+PasswordCheckBlocker::~PasswordCheckBlocker()
+{
+    release();
+}
+
+void PasswordCheckBlocker::release()
+{
+    m_gate->release(m_blocked);
+    m_blocked = 0;
+}
+
+WireClient::WireClient(quint16 port, const QHostAddress& from)
 {
     QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { onReadyRead(); });
+    if (!from.isNull()) {
+        m_socket.bind(from);
+    }
     m_socket.connectToHost(QHostAddress::LocalHost, port);
-    waitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState; });
+    // Connected, or refused (a service at its connection cap closes at once).
+    waitFor([this] {
+        return m_socket.state() == QAbstractSocket::ConnectedState
+            || m_socket.state() == QAbstractSocket::UnconnectedState;
+    });
 }
 
 WireClient::~WireClient()
@@ -133,8 +163,17 @@ void WireClient::sendKeepAlive()
     m_socket.flush();
 }
 
+void WireClient::stopReading()
+{
+    m_reading = false;
+    m_socket.setReadBufferSize(4096);
+}
+
 void WireClient::onReadyRead()
 {
+    if (!m_reading) {
+        return;
+    }
     const QByteArray data = m_socket.readAll();
     m_decoder.feed(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
     for (;;) {

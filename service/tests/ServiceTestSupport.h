@@ -11,6 +11,7 @@
 #include "wire/WireDecoder.h"
 #include "wire/WireEncoder.h"
 
+#include <QSemaphore>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -43,18 +44,37 @@ struct ServiceFixture {
     std::unique_ptr<ServiceServer> server;
 };
 
+// Occupies every password-check thread of the service until the returned object is
+// destroyed: sign-ins and registrations then wait for their check.
+class PasswordCheckBlocker {
+public:
+    explicit PasswordCheckBlocker(ServiceServer& server);
+    ~PasswordCheckBlocker();
+    void release();
+
+private:
+    std::shared_ptr<QSemaphore> m_gate;
+    int m_blocked = 0;
+};
+
 // Speaks raw stanza texts: plain until compression, compressed after.
 class WireClient {
 public:
-    explicit WireClient(quint16 port);
+    // from: the loopback address to connect from (127.0.0.1 unless given), so that tests can
+    // play clients at different peer addresses.
+    explicit WireClient(quint16 port, const QHostAddress& from = QHostAddress());
     ~WireClient();
 
     bool isConnected() const;
+    // What was written but has not gone out yet (the service is not reading it).
+    qint64 pendingBytes() const { return m_socket.bytesToWrite(); }
     // Sends text in the current framing of the client -> service direction.
     void send(const std::string& text);
     // Writes bytes unframed (for hostile tests).
     void sendRaw(const QByteArray& bytes);
     void sendKeepAlive();
+    // From now on nothing is read: what the service sends piles up on its side.
+    void stopReading();
     // The next packet received (waits); empty optional on time-out or close.
     std::optional<std::string> nextPacket(int timeoutMs = 5000);
     // The next packet containing marker (earlier ones are dropped).
@@ -75,6 +95,7 @@ private:
     qelu::WireDecoder m_decoder { qelu::WireDirection::ServiceToClient };
     std::deque<std::string> m_packets;
     bool m_decoderFailed = false;
+    bool m_reading = true;
 };
 
 // The engine on one connection: every text the engine sends goes out in the current framing,
