@@ -22,6 +22,7 @@
 class ContactController;
 class ContactTreeView;
 class HandOffServer;
+class ContactWindows;
 class OwnPresence;
 class PresenceBar;
 class QAction;
@@ -95,6 +96,7 @@ public:
     TRegisterForm* registerForm() const { return m_registerForm; }
     TformChangePwd* changePasswordForm() const { return m_changePwdForm; }
     QMenu* trayMenu() const { return m_trayMenu; }
+    ContactWindows* contactWindows() const { return m_contactWindows; }
 
 signals:
     // The window is shown and the login panel painted once (start-up measurements).
@@ -174,6 +176,7 @@ private:
     TProxySettingForm* m_proxyForm = nullptr;
     TRegisterForm* m_registerForm = nullptr;
     TformChangePwd* m_changePwdForm = nullptr;
+    ContactWindows* m_contactWindows = nullptr;
 
     // Tray.
     QSystemTrayIcon* m_tray = nullptr;
