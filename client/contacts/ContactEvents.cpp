@@ -27,6 +27,7 @@ ContactEvents::~ContactEvents()
 
 void ContactEvents::attach()
 {
+    m_attached = true;
     m_binding.OnContactGetAllDetailed = [this](const EngineTable& table) { listEvent(table); };
     m_binding.OnContactGetByID = [this](const EngineTable& table) { detailEvent(table); };
     m_binding.OnContactAdd = [this](const EngineTable& table) { addEvent(table); };
@@ -61,6 +62,10 @@ void ContactEvents::attach()
 
 void ContactEvents::detach()
 {
+    if (!m_attached) {
+        return;
+    }
+    m_attached = false;
     m_binding.OnContactGetAllDetailed = nullptr;
     m_binding.OnContactGetByID = nullptr;
     m_binding.OnContactAdd = nullptr;

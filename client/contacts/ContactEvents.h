@@ -34,7 +34,7 @@ class TQeluInterface;
 class ContactEvents {
 public:
     explicit ContactEvents(TQeluInterface& binding);
-    // Empties the binding's contact slots again.
+    // Empties the binding's contact slots again when attach() filled them.
     ~ContactEvents();
     ContactEvents(const ContactEvents&) = delete;
     ContactEvents& operator=(const ContactEvents&) = delete;
@@ -72,4 +72,5 @@ private:
     void notice(int code, const QString& text);
 
     TQeluInterface& m_binding;
+    bool m_attached = false;
 };

@@ -42,6 +42,7 @@ void ContactTreeModel::clear()
 {
     beginResetModel();
     m_rows.clear();
+    m_announced = 0;
     m_sorted.clear();
     m_nodes.clear();
     m_sortedValid = true;
@@ -49,6 +50,7 @@ void ContactTreeModel::clear()
     m_count = 0;
     m_filter.clear();
     m_filterUpper.clear();
+    m_filterFolded.clear();
     endResetModel();
 }
 
@@ -93,18 +95,33 @@ const RContactNode* ContactTreeModel::append(std::unique_ptr<RContactNode> node)
     m_sorted.push_back(raw);
     m_sortedValid = false;
     if (m_hasGroup) {
-        const int row = int(m_rows.size());
-        beginInsertRows(groupIndex(), row, row);
         m_rows.push_back(raw);
-        endInsertRows();
     }
     ++m_count;
-    countChanged();
+    if (!m_announceQueued) {
+        m_announceQueued = true;
+        QMetaObject::invokeMethod(this, &ContactTreeModel::announceRows, Qt::QueuedConnection);
+    }
     return raw;
+}
+
+void ContactTreeModel::announceRows()
+{
+    m_announceQueued = false;
+    if (!m_hasGroup) {
+        return;
+    }
+    if (int(m_rows.size()) > m_announced) {
+        beginInsertRows(groupIndex(), m_announced, int(m_rows.size()) - 1);
+        m_announced = int(m_rows.size());
+        endInsertRows();
+    }
+    countChanged();
 }
 
 bool ContactTreeModel::fillContact(const RContactItem& record)
 {
+    announceRows();
     const int id = record.id();
     auto found = std::find_if(m_nodes.begin(), m_nodes.end(),
         [id](const auto& node) { return node->id == id && node->kind == RContactNode::AddressBookContact; });
@@ -139,6 +156,7 @@ bool ContactTreeModel::fillContact(const RContactItem& record)
 
 bool ContactTreeModel::removeContact(int id)
 {
+    announceRows();
     auto found = std::find_if(m_nodes.begin(), m_nodes.end(),
         [id](const auto& node) { return node->id == id && node->kind != RContactNode::Group; });
     if (found == m_nodes.end()) {
@@ -149,9 +167,11 @@ bool ContactTreeModel::removeContact(int id)
     if (row >= 0) {
         beginRemoveRows(groupIndex(), row, row);
         m_rows.erase(m_rows.begin() + row);
+        --m_announced;
         endRemoveRows();
     }
     m_sorted.erase(std::find(m_sorted.begin(), m_sorted.end(), node));
+    m_sortedValid = false; // the search texts still hold the node
     const bool inBook = node->kind == RContactNode::AddressBookContact;
     m_nodes.erase(found);
     if (inBook) {
@@ -194,30 +214,63 @@ void ContactTreeModel::sortIfNeeded()
     }
     std::stable_sort(m_sorted.begin(), m_sorted.end(),
         [](const RContactNode* a, const RContactNode* b) { return sortsBefore(*a, *b); });
+    m_foldedTexts.clear();
+    m_initialTexts.clear();
+    m_foldedStarts.clear();
+    m_initialStarts.clear();
+    m_foldedStarts.reserve(m_sorted.size());
+    m_initialStarts.reserve(m_sorted.size());
+    for (const RContactNode* node : m_sorted) {
+        m_foldedStarts.push_back(int(m_foldedTexts.size()));
+        m_foldedTexts += node->foldedText;
+        m_foldedTexts += QLatin1Char('\n');
+        m_initialStarts.push_back(int(m_initialTexts.size()));
+        m_initialTexts += node->initials;
+        m_initialTexts += QLatin1Char('\n');
+    }
     m_sortedValid = true;
 }
 
-bool ContactTreeModel::matches(const RContactNode& node) const
+void ContactTreeModel::markMatches(const QString& text, const std::vector<int>& starts, const QString& filter,
+    std::vector<char>& matched) const
 {
-    return m_filter.isEmpty() || node.displayText.contains(m_filter, Qt::CaseInsensitive)
-        || node.initials.contains(m_filterUpper);
+    // A line feed ends every part, so a match never spans two nodes.
+    if (filter.contains(QLatin1Char('\n'))) {
+        return;
+    }
+    qsizetype at = text.indexOf(filter);
+    while (at >= 0) {
+        const std::size_t node
+            = std::size_t(std::upper_bound(starts.begin(), starts.end(), int(at)) - starts.begin() - 1);
+        matched[node] = 1;
+        // On after this node's part: one match is enough.
+        const qsizetype next = node + 1 < starts.size() ? starts[node + 1] : text.size();
+        at = text.indexOf(filter, next);
+    }
 }
 
 void ContactTreeModel::setFilter(const QString& text)
 {
     m_filter = text.trimmed();
     m_filterUpper = m_filter.toUpper();
+    m_filterFolded = m_filter.toCaseFolded();
     sortIfNeeded();
+    std::vector<char> matched(m_sorted.size(), m_filter.isEmpty() ? 1 : 0);
+    if (!m_filter.isEmpty()) {
+        markMatches(m_foldedTexts, m_foldedStarts, m_filterFolded, matched);
+        markMatches(m_initialTexts, m_initialStarts, m_filterUpper, matched);
+    }
     beginResetModel();
     m_rows.clear();
     if (m_hasGroup) {
         m_rows.reserve(m_sorted.size());
-        for (RContactNode* node : m_sorted) {
-            if (node->kind == AddressBookGroup && matches(*node)) {
-                m_rows.push_back(node);
+        for (std::size_t i = 0; i < m_sorted.size(); ++i) {
+            if (matched[i] && m_sorted[i]->kind == AddressBookGroup) {
+                m_rows.push_back(m_sorted[i]);
             }
         }
     }
+    m_announced = int(m_rows.size());
     endResetModel();
 }
 
@@ -238,7 +291,7 @@ int ContactTreeModel::visibleRow(const RContactNode* node) const
 const RContactNode* ContactTreeModel::nodeAt(const QModelIndex& index) const
 {
     if (!index.isValid() || index.model() != this || index.internalId() != ContactRowId || index.row() < 0
-        || index.row() >= int(m_rows.size())) {
+        || index.row() >= m_announced) {
         return nullptr;
     }
     return m_rows[index.row()];
@@ -256,7 +309,7 @@ const RContactNode* ContactTreeModel::nodeById(int id) const
 
 QModelIndex ContactTreeModel::indexOfId(int id) const
 {
-    for (int row = 0; row < int(m_rows.size()); ++row) {
+    for (int row = 0; row < m_announced; ++row) {
         if (m_rows[row]->id == id) {
             return createIndex(row, 0, ContactRowId);
         }
@@ -277,7 +330,7 @@ QModelIndex ContactTreeModel::index(int row, int column, const QModelIndex& pare
     if (!parent.isValid()) {
         return m_hasGroup && row == 0 ? createIndex(0, 0, GroupId) : QModelIndex();
     }
-    if (isGroup(parent) && row < int(m_rows.size())) {
+    if (isGroup(parent) && row < m_announced) {
         return createIndex(row, 0, ContactRowId);
     }
     return {};
@@ -297,7 +350,7 @@ int ContactTreeModel::rowCount(const QModelIndex& parent) const
         return m_hasGroup ? 1 : 0;
     }
     if (parent.column() == 0 && isGroup(parent)) {
-        return int(m_rows.size());
+        return m_announced;
     }
     return 0;
 }

@@ -78,13 +78,20 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // Rows appended since the last call are told to the views in one insertion (and the
+    // group's caption once). Runs by itself from the event loop after an append, so 10,000
+    // records of one answer cost one notification, not 10,000.
+    void announceRows();
+
     // Whether a comes before b in the tree.
     static bool sortsBefore(const RContactNode& a, const RContactNode& b);
 
 private:
     const RContactNode* append(std::unique_ptr<RContactNode> node);
-    bool matches(const RContactNode& node) const;
     void sortIfNeeded();
+    // Marks the nodes (by sorted position) in whose part of text the filter occurs.
+    void markMatches(const QString& text, const std::vector<int>& starts, const QString& filter,
+        std::vector<char>& matched) const;
     void countChanged();
     int visibleRow(const RContactNode* node) const;
 
@@ -92,9 +99,17 @@ private:
     std::vector<std::unique_ptr<RContactNode>> m_nodes;
     std::vector<RContactNode*> m_sorted; // every node, sorted when m_sortedValid
     bool m_sortedValid = true;
+    // The search texts in sorted order and where each node's part starts.
+    QString m_foldedTexts;
+    std::vector<int> m_foldedStarts;
+    QString m_initialTexts;
+    std::vector<int> m_initialStarts;
     std::vector<RContactNode*> m_rows; // the group's rows
+    int m_announced = 0; // how many of m_rows the views know
+    bool m_announceQueued = false;
     bool m_hasGroup = false;
     int m_count = 0;
     QString m_filter;
     QString m_filterUpper;
+    QString m_filterFolded;
 };

@@ -46,6 +46,8 @@ protected:
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    // The rows are drawn across the whole width by the delegate; no branch lines.
+    void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override { }
 
 private:
     void dropGroupFromMultipleSelection();

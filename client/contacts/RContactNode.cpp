@@ -1,9 +1,9 @@
 #include "contacts/RContactNode.h"
 
-#include "common/IMConvert.h"
 #include "common/InitialLetter.h"
 
 #include <QCollator>
+#include <QStringEncoder>
 
 void RContactNode::fill(const RContactItem& record, const QCollator& collator)
 {
@@ -15,6 +15,7 @@ void RContactNode::fill(const RContactItem& record, const QCollator& collator)
     email = record.text(RContactItem::Email);
     blog = record.text(RContactItem::Website);
     displayText = lastName + firstName;
+    foldedText = displayText.toCaseFolded();
     initials = initialsOf(displayText);
     updateSortKey(collator);
 }
@@ -26,7 +27,10 @@ void RContactNode::updateSortKey(const QCollator& collator)
 
 QString RContactNode::initialsOf(const QString& displayText)
 {
-    const QByteArray bytes = IMConvert::toGbk(displayText);
+    // One encoder for every node (the tree lives on the UI thread): opening the code page for
+    // each of 10,000 contacts costs more than the whole conversion.
+    static QStringEncoder gbk("GB18030", QStringConverter::Flag::Stateless);
+    const QByteArray bytes = gbk.encode(displayText);
     QString out;
     out.reserve(bytes.size() / 2);
     for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {

@@ -18,6 +18,7 @@ struct RContactNode {
     QString firstName;
     QString lastName;
     QString displayText; // last name followed directly by the first name
+    QString foldedText; // the display text case-folded, for the search
     // One pinyin initial per two-byte pair of the display text's GBK form ('\0' where a pair
     // has none): what the search by initials looks in.
     QString initials;

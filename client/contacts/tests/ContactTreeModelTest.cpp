@@ -3,6 +3,7 @@
 #include "contacts/ContactTreeModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -15,8 +16,10 @@ class ContactTreeModelTest : public testing::Test {
 protected:
     void SetUp() override { model.startBook(); }
 
+    // The rows as a view sees them once the event loop has run.
     QStringList rows() const
     {
+        QCoreApplication::processEvents();
         QStringList out;
         const QModelIndex group = model.groupIndex();
         for (int row = 0; row < model.rowCount(group); ++row) {
@@ -49,6 +52,19 @@ TEST_F(ContactTreeModelTest, RecordsAppearUnderTheGroupInArrivalOrderAndCount)
     EXPECT_EQ(node->mobile, QStringLiteral("13900001"));
     EXPECT_EQ(node->kind, RContactNode::AddressBookContact);
     EXPECT_EQ(model.index(0, 0, model.groupIndex()).data(ContactTreeModel::PresenceIconRole).toInt(), 9);
+}
+
+TEST_F(ContactTreeModelTest, ABookOfManyRecordsReachesTheViewsInOneInsertion)
+{
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    for (int id = 1; id <= 500; ++id) {
+        model.appendContact(contact(id, QStringLiteral("张"), QString::number(id)));
+    }
+    EXPECT_EQ(model.contactCount(), 500);
+    EXPECT_EQ(rows().size(), 500);
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted.first().at(1).toInt(), 0);
+    EXPECT_EQ(inserted.first().at(2).toInt(), 499);
 }
 
 TEST_F(ContactTreeModelTest, SearchSortsByPinyinWithUpdatedContactsFirst)
