@@ -48,6 +48,8 @@ public:
     // of the snapshot that is not marked fetched is taken.
     using Claim = std::function<bool(int nodeIndex, qint32 channelId)>;
     using Finished = std::function<void(const GetItemThread::Request&, const GetItemThread::Outcome&)>;
+    // The validators held for a channel, asked on the thread that starts its worker.
+    using ValidatorsFor = std::function<GetItemThread::Validators(qint32 channelId)>;
 
     PcRssGetManager();
     ~PcRssGetManager();
@@ -60,6 +62,8 @@ public:
     void setClaim(Claim claim);
     // Called on the worker thread after each fetch, before its slot is given back.
     void setFinished(Finished finished);
+    // Makes each fetch conditional on what the channel's last answer said.
+    void setValidatorsFor(ValidatorsFor validatorsFor);
 
     // Hands the current tree over and wakes the scheduler (starting it the first time).
     void resume(ChannelSnapshot snapshot);
@@ -99,6 +103,7 @@ private:
     GetItemThread::Captions m_captions;
     Claim m_claim;
     Finished m_finished;
+    ValidatorsFor m_validatorsFor;
     ChannelSnapshot m_latest;
     int m_seen = 0;
     bool m_scanning = false;

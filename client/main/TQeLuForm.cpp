@@ -13,6 +13,7 @@
 #include "main/TRegisterForm.h"
 #include "main/TformChangePwd.h"
 #include "common/UserFolders.h"
+#include "feeds/FeedController.h"
 #include "net/ConnectionSettings.h"
 #include "net/TLog.h"
 #include "net/TProxySettingForm.h"
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -118,6 +120,7 @@ TQeLuForm::~TQeLuForm()
     m_binding.OnCompressed = nullptr;
     m_binding.OnIMAuthSet = nullptr;
     m_binding.OnIMRegister = nullptr;
+    m_feeds.reset();
     m_flow.reset();
     delete m_proxyForm;
     delete m_registerForm;
@@ -173,6 +176,16 @@ void TQeLuForm::buildSideWindows()
         StateProgressBar->setValue(70);
         m_flow->signInRegistered(saveAccount);
     });
+
+    m_feeds = std::make_unique<feeds::FeedController>(
+        m_binding, m_dock, [this](int code, const QString& text) { notice(code, text); });
+    if (auto* channels = pnlMain->findChild<QWidget*>(QStringLiteral("SpeedButton2"))) {
+        channels->setEnabled(true);
+        connect(static_cast<QToolButton*>(channels), &QToolButton::clicked, this, [this] {
+            CloseSideWindows();
+            m_feeds->showChannelWindow();
+        });
+    }
 }
 
 void TQeLuForm::wireBinding()
@@ -245,6 +258,7 @@ void TQeLuForm::setHandOffServer(HandOffServer* server)
     }
     server->setSignedIn(m_signedIn);
     connect(server, &HandOffServer::feedHandedOver, this, &TQeLuForm::handOver);
+    server->setWindowOpen([this] { return m_feeds->addChannelWindowOpen(); });
     // A second start of the program, or the add-in: the window comes up, from the tray too.
     connect(server, &HandOffServer::raiseWanted, this, &TQeLuForm::trayShowClick);
 }
@@ -384,6 +398,7 @@ void TQeLuForm::onSignedIn(const QString& user)
     }
     StateProgressBar->setValue(90);
     TimerPulse->start();
+    m_feeds->signedIn();
 
     TreeView1->clear();
     m_group = new QTreeWidgetItem(TreeView1, { QStringLiteral("通讯录好友( 0 )") });
@@ -414,6 +429,7 @@ void TQeLuForm::handOver(const QString& title, const QString& address)
     m_handedTitle = title;
     m_handedAddress = address;
     trayShowClick();
+    m_feeds->handOver(title, address);
     emit feedHandedOver(title, address);
 }
 
@@ -569,6 +585,7 @@ void TQeLuForm::ShowLoginScreen()
     TimerPulse->stop();
     ThistoryTimer->stop();
     CloseSideWindows();
+    m_feeds->signedOut();
     TreeView1->clear();
     m_group = nullptr;
     pnlMain->hide();
@@ -597,6 +614,7 @@ void TQeLuForm::CloseSideWindows()
             m_dock.slideOut(side);
         }
     }
+    m_feeds->closeWindows();
 }
 
 void TQeLuForm::trayShowClick()
@@ -627,6 +645,7 @@ void TQeLuForm::trayExitClick()
     m_proxyForm->hide();
     m_registerForm->hide();
     m_changePwdForm->hide();
+    m_feeds->closeWindows();
     close();
     if (m_tray) {
         m_tray->hide();

@@ -19,6 +19,9 @@
 
 #include <memory>
 
+namespace feeds {
+class FeedController;
+}
 class HandOffServer;
 class OwnPresence;
 class PresenceBar;
@@ -93,6 +96,8 @@ public:
     TRegisterForm* registerForm() const { return m_registerForm; }
     TformChangePwd* changePasswordForm() const { return m_changePwdForm; }
     QMenu* trayMenu() const { return m_trayMenu; }
+    // The feed reader: channel window, dialogs, scheduler.
+    feeds::FeedController* feedController() const { return m_feeds.get(); }
 
 signals:
     // The window is shown and the login panel painted once (start-up measurements).
@@ -140,6 +145,7 @@ private:
     std::unique_ptr<ProxySettingsFile> m_proxyFile;
     std::unique_ptr<SignInFlow> m_flow;
     std::unique_ptr<OwnPresence> m_presence;
+    std::unique_ptr<feeds::FeedController> m_feeds;
     SideWindowDock m_dock;
     QPointer<HandOffServer> m_handOff;
 
