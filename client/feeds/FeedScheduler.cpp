@@ -107,7 +107,7 @@ void FeedScheduler::resume()
             }
         }
     }
-    m_manager->resume(std::move(snapshot));
+    m_manager->resume(std::move(snapshot), UserFolders::current().itemFilePrefix);
 }
 
 void FeedScheduler::fetchNow(const QString& url, qint32 id)
