@@ -379,6 +379,66 @@ TEST_F(FeedWindowTest, ASecondSessionsChangesArePushedIntoTheTree)
     EXPECT_EQ(tree().groups().size(), 1);
 }
 
+TEST_F(FeedWindowTest, AChannelIsRenamedAndMovedThroughTheDialog)
+{
+    openChannelWindow();
+    const TRSSItem news = *groupNamed(QStringLiteral("新闻"));
+    const TRSSItem channel = tree().channelsOf(news.GroupId).first();
+    auto* dialog = feedsOf().addChannelWindow();
+
+    // Untouched group list: the channel stays in its group, under its new name.
+    feedsOf().editNode(tree().indexOfChannel(channel.Id));
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->mode(), feeds::TformAddChannel::Mode::Modify);
+    EXPECT_TRUE(in<QWidget>(dialog, "pnlUrl")->isHidden());
+    EXPECT_EQ(in<QPushButton>(dialog, "btnConfirm")->text(), QStringLiteral("修改"));
+    auto* groups = in<QComboBox>(dialog, "cmbboxGroup");
+    EXPECT_EQ(groups->currentText(), QStringLiteral("新闻"));
+    in<QLineEdit>(dialog, "editChannelName")->setText(QStringLiteral("改名的频道"));
+    QTest::mouseClick(in<QPushButton>(dialog, "btnConfirm"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !dialog->isVisible(); }, 15000));
+    EXPECT_EQ(tree().channel(channel.Id)->Name, QStringLiteral("改名的频道"));
+    EXPECT_EQ(tree().channel(channel.Id)->GroupId, news.GroupId);
+
+    // "根目录" moves it to the top level; an empty name is refused first.
+    feedsOf().editNode(tree().indexOfChannel(channel.Id));
+    in<QLineEdit>(dialog, "editChannelName")->clear();
+    QTest::mouseClick(in<QPushButton>(dialog, "btnConfirm"), Qt::LeftButton);
+    EXPECT_EQ(m_prompter.texts(), QStringList { QStringLiteral("资讯名称不能为空!") });
+    EXPECT_TRUE(dialog->isVisible());
+    in<QLineEdit>(dialog, "editChannelName")->setText(QStringLiteral("改名的频道"));
+    groups->setCurrentIndex(0);
+    QTest::mouseClick(in<QPushButton>(dialog, "btnConfirm"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return tree().channel(channel.Id)->GroupId == 0; }, 15000));
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(tree().channelsOf(0).last().Id, channel.Id);
+}
+
+TEST_F(FeedWindowTest, TheRefreshIntervalIsChosenInTheWindowMenuAndKept)
+{
+    openChannelWindow();
+    EXPECT_EQ(feedsOf().scheduler().refreshMinutes(), 30);
+    EXPECT_TRUE(feedsOf().scheduler().refreshActive());
+    QMenu* menu = feedsOf().channelWindow()->windowMenu();
+    auto* hourly = menu->findChild<QAction*>(QStringLiteral("refresh60"));
+    ASSERT_NE(hourly, nullptr);
+    hourly->trigger();
+    EXPECT_TRUE(hourly->isChecked());
+    EXPECT_EQ(feedsOf().scheduler().refreshMinutes(), 60);
+
+    ASSERT_NO_FATAL_FAILURE(signInAgain());
+    EXPECT_EQ(feedsOf().scheduler().refreshMinutes(), 60);
+    EXPECT_TRUE(menu->findChild<QAction*>(QStringLiteral("refresh60"))->isChecked());
+    menu->findChild<QAction*>(QStringLiteral("refresh0"))->trigger();
+    EXPECT_FALSE(feedsOf().scheduler().refreshActive());
+
+    // Signed out, nothing refreshes.
+    menu->findChild<QAction*>(QStringLiteral("refresh15"))->trigger();
+    m_form->trayLogoutClick();
+    EXPECT_FALSE(feedsOf().scheduler().refreshActive());
+    EXPECT_TRUE(tree().channels().isEmpty());
+}
+
 // The add-in's side runs on a thread of its own: its calls block while this thread answers.
 QList<qint32> handOverFromTheAddIn(const QString& title, const QString& address)
 {

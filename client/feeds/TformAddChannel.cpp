@@ -151,6 +151,7 @@ void TformAddChannel::openHandedOver(const QString& title, const QString& addres
     fillGroups(0);
     editChannelName->setText(title);
     editChannelURL->setText(address);
+    editChannelURL->setCursorPosition(0);
     editUrl->setText(address);
     pnlUrl->hide();
     adjustSize();
@@ -208,6 +209,7 @@ void TformAddChannel::onChecked(const QString& url, bool reachable, bool found, 
     pnlUrl->hide();
     editChannelName->setText(title);
     editChannelURL->setText(url);
+    editChannelURL->setCursorPosition(0);
     adjustSize();
     editChannelName->setFocus();
 }

@@ -22,6 +22,8 @@
 namespace feeds {
 class FeedController;
 }
+class ContactController;
+class ContactTreeView;
 class HandOffServer;
 class OwnPresence;
 class PresenceBar;
@@ -34,8 +36,6 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTimer;
-class QTreeWidget;
-class QTreeWidgetItem;
 class SignInFlow;
 class TformChangePwd;
 class TProxySettingForm;
@@ -86,6 +86,8 @@ public:
     bool hasTrayIcon() const { return m_tray != nullptr; }
     SignInFlow& signInFlow() { return *m_flow; }
     OwnPresence& ownPresence() { return *m_presence; }
+    // The contact feature: address book, tree, and the entry points of the contact windows.
+    ContactController& contacts() { return *m_contacts; }
     SideWindowDock& dock() { return m_dock; }
     // The last feed handed over (add-in or command line) once signed in.
     QString handedOverTitle() const { return m_handedTitle; }
@@ -146,6 +148,7 @@ private:
     std::unique_ptr<SignInFlow> m_flow;
     std::unique_ptr<OwnPresence> m_presence;
     std::unique_ptr<feeds::FeedController> m_feeds;
+    ContactController* m_contacts = nullptr; // a child of the window
     SideWindowDock m_dock;
     QPointer<HandOffServer> m_handOff;
 
@@ -170,8 +173,7 @@ private:
     QWidget* pnlMain = nullptr;
     PresenceBar* m_presenceBar = nullptr;
     QLineEdit* editSearch = nullptr;
-    QTreeWidget* TreeView1 = nullptr;
-    QTreeWidgetItem* m_group = nullptr;
+    ContactTreeView* TreeView1 = nullptr;
     QMenu* PopupSetting = nullptr;
 
     // Side windows.
