@@ -97,7 +97,8 @@ void ChannelTreeModel::AddGroup(qint32 id, const QString& name)
     insertNode(&m_root, std::move(node));
 }
 
-void ChannelTreeModel::AddChannel(qint32 id, const QString& name, qint32 groupId, const QString& url)
+std::unique_ptr<ChannelTreeModel::Node> ChannelTreeModel::channelNode(
+    qint32 id, const QString& name, qint32 groupId, const QString& url)
 {
     auto node = std::make_unique<Node>();
     node->item.Kind = 1;
@@ -105,8 +106,62 @@ void ChannelTreeModel::AddChannel(qint32 id, const QString& name, qint32 groupId
     node->item.Name = name;
     node->item.Url = url;
     node->item.GroupId = groupId;
+    return node;
+}
+
+void ChannelTreeModel::AddChannel(qint32 id, const QString& name, qint32 groupId, const QString& url)
+{
     Node* group = groupId != 0 ? findGroup(groupId) : nullptr;
-    insertNode(group ? group : &m_root, std::move(node));
+    insertNode(group ? group : &m_root, channelNode(id, name, groupId, url));
+}
+
+void ChannelTreeModel::insertNodes(Node* parent, std::vector<std::unique_ptr<Node>> nodes)
+{
+    if (nodes.empty()) {
+        return;
+    }
+    const int first = static_cast<int>(parent->children.size());
+    beginInsertRows(indexOf(parent), first, first + static_cast<int>(nodes.size()) - 1);
+    for (auto& node : nodes) {
+        node->parent = parent;
+        m_nodeCount += 1 + static_cast<int>(node->children.size());
+        parent->children.push_back(std::move(node));
+    }
+    endInsertRows();
+}
+
+void ChannelTreeModel::addGroupWithChannels(
+    qint32 groupId, const QString& name, const QList<NewChannel>& channels)
+{
+    if (groupId == 0) {
+        std::vector<std::unique_ptr<Node>> top;
+        for (const NewChannel& channel : channels) {
+            top.push_back(channelNode(channel.id, channel.name, 0, channel.url));
+        }
+        insertNodes(&m_root, std::move(top));
+        return;
+    }
+    // The group arrives with its channels in it: one insertion for the view. A list that
+    // names the group twice puts the channels into the first one, as AddChannel would.
+    Node* existing = findGroup(groupId);
+    auto group = std::make_unique<Node>();
+    group->item.Kind = 0;
+    group->item.GroupId = groupId;
+    group->item.Name = name;
+    std::vector<std::unique_ptr<Node>> into;
+    for (const NewChannel& channel : channels) {
+        auto node = channelNode(channel.id, channel.name, groupId, channel.url);
+        if (existing) {
+            into.push_back(std::move(node));
+        } else {
+            node->parent = group.get();
+            group->children.push_back(std::move(node));
+        }
+    }
+    insertNode(&m_root, std::move(group));
+    if (existing) {
+        insertNodes(existing, std::move(into));
+    }
 }
 
 void ChannelTreeModel::EditRSS(qint32 groupId, qint32 id, int kind, const QString& name, const QString& url)

@@ -40,6 +40,14 @@ public:
     // The tree's operations. AddGroup with id 0 does nothing.
     void AddGroup(qint32 id, const QString& name);
     void AddChannel(qint32 id, const QString& name, qint32 groupId, const QString& url);
+    // One group of the list as the service sends it: AddGroup (unless groupId is 0) and then
+    // AddChannel for each channel, placed the same way, with one insertion per parent.
+    struct NewChannel {
+        qint32 id = 0;
+        QString name;
+        QString url;
+    };
+    void addGroupWithChannels(qint32 groupId, const QString& name, const QList<NewChannel>& channels);
     // Rename (kind 1: the channel in that group; kind 0: every group with that id), or move
     // a channel found in another group into groupId.
     void EditRSS(qint32 groupId, qint32 id, int kind, const QString& name, const QString& url);
@@ -107,6 +115,9 @@ private:
     Node* findChannel(qint32 id) const;
     Node* findGroup(qint32 groupId) const;
     void insertNode(Node* parent, std::unique_ptr<Node> node);
+    void insertNodes(Node* parent, std::vector<std::unique_ptr<Node>> nodes);
+    static std::unique_ptr<Node> channelNode(
+        qint32 id, const QString& name, qint32 groupId, const QString& url);
     std::unique_ptr<Node> takeNode(Node* node);
     qint32 dropTargetGroup(const QMimeData* data, const QModelIndex& parent, qint32* channelId) const;
 

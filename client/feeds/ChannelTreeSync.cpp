@@ -68,12 +68,12 @@ void ChannelTreeSync::onFindTypeList(const FeedEvent& event)
     }
     const int count = event.number("3");
     emit loaded();
-    if (groupId != 0) {
-        m_model.AddGroup(groupId, groupName);
-    }
+    QList<ChannelTreeModel::NewChannel> channels;
+    channels.reserve(std::max(0, count));
     for (int i = 1; i <= count; ++i) {
-        m_model.AddChannel(event.number(3 * i + 1), event.text(3 * i + 2), groupId, event.text(3 * i + 3));
+        channels.append({ event.number(3 * i + 1), event.text(3 * i + 2), event.text(3 * i + 3) });
     }
+    m_model.addGroupWithChannels(groupId, groupName, channels);
     if (end.toLower() == QLatin1String("true")) {
         emit scheduleWanted();
     }
