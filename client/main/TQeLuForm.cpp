@@ -19,6 +19,7 @@
 #include "net/TLog.h"
 #include "net/TProxySettingForm.h"
 #include "net/TQeluInterface.h"
+#include "contacts/ContactWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -121,6 +122,8 @@ TQeLuForm::~TQeLuForm()
     m_binding.OnIMAuthSet = nullptr;
     m_binding.OnIMRegister = nullptr;
     m_feeds.reset();
+    delete m_contactWindows;
+    m_contactWindows = nullptr;
     m_flow.reset();
     delete m_proxyForm;
     delete m_registerForm;
@@ -165,6 +168,10 @@ void TQeLuForm::buildSideWindows()
         m_dock.slideOut(m_registerForm);
         registerLabel->setEnabled(true);
     });
+
+    m_contactWindows = new ContactWindows(
+        m_binding, *m_contacts, this, [this] { return m_flow->currentUser(); }, this);
+    connect(m_contactWindows, &ContactWindows::userLabelChanged, m_presenceBar, &PresenceBar::setUserName);
 
     m_changePwdForm = new TformChangePwd;
     m_changePwdForm->setObjectName(QStringLiteral("TformChangePwd"));
@@ -409,6 +416,9 @@ void TQeLuForm::onSignedIn(const QString& user)
     StateProgressBar->hide();
     pnlMain->show();
     applyMainSize();
+    if (m_flow->takeOpenCardFollowUp()) {
+        m_contactWindows->N10Click(); // a new account fills in its card first
+    }
 
     trayPresence->menuAction()->setVisible(true);
     trayPresence->setEnabled(true);
@@ -611,7 +621,12 @@ void TQeLuForm::CloseSideWindows()
             m_dock.slideOut(side);
         }
     }
-    m_feeds->closeWindows();
+    if (m_feeds) {
+        m_feeds->closeWindows();
+    }
+    if (m_contactWindows) {
+        m_contactWindows->closeWindows();
+    }
 }
 
 void TQeLuForm::trayShowClick()

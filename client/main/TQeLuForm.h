@@ -25,6 +25,7 @@ class FeedController;
 class ContactController;
 class ContactTreeView;
 class HandOffServer;
+class ContactWindows;
 class OwnPresence;
 class PresenceBar;
 class QAction;
@@ -100,6 +101,7 @@ public:
     QMenu* trayMenu() const { return m_trayMenu; }
     // The feed reader: channel window, dialogs, scheduler.
     feeds::FeedController* feedController() const { return m_feeds.get(); }
+    ContactWindows* contactWindows() const { return m_contactWindows; }
 
 signals:
     // The window is shown and the login panel painted once (start-up measurements).
@@ -180,6 +182,7 @@ private:
     TProxySettingForm* m_proxyForm = nullptr;
     TRegisterForm* m_registerForm = nullptr;
     TformChangePwd* m_changePwdForm = nullptr;
+    ContactWindows* m_contactWindows = nullptr;
 
     // Tray.
     QSystemTrayIcon* m_tray = nullptr;
