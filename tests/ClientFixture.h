@@ -40,7 +40,7 @@ protected:
         qputenv("QELU_HOME", QFile::encodeName(m_home.path()));
         SecretStore::setInstance(&m_secrets);
         m_service = std::make_unique<DemoService>(
-            QStringLiteral(QELU_SERVICE_PATH), m_home.filePath(QStringLiteral("service")));
+            QStringLiteral(QELU_SERVICE_PATH), m_home.filePath(QStringLiteral("service")), m_demoFeeds);
         ASSERT_TRUE(m_service->ready()) << m_service->output().toStdString();
         pointAt(m_service->port());
     }
@@ -141,6 +141,7 @@ protected:
     QString lastLoginPath() const { return m_home.filePath(QStringLiteral("LastLogin.dat")); }
 
     QTemporaryDir m_home;
+    bool m_demoFeeds = false; // set in a derived fixture's constructor: serve the demo feeds
     QByteArray m_oldHome;
     FileFieldSecretStore m_secrets;
     ScriptedPrompter m_prompter;

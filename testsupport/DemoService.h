@@ -21,14 +21,21 @@ inline quint16 freePort()
 
 class DemoService {
 public:
-    DemoService(const QString& program, const QString& dataDir)
+    // feedsHttp: the demo feeds are served too (--feeds-http on a free port of its own), and
+    // the demo account's channels point at them.
+    DemoService(const QString& program, const QString& dataDir, bool feedsHttp = false)
         : m_program(program)
         , m_dataDir(dataDir)
         , m_port(freePort())
     {
         m_process.setProgram(program);
-        m_process.setArguments({ QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(m_port),
-            QStringLiteral("--data"), dataDir, QStringLiteral("--seed-demo") });
+        QStringList arguments { QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(m_port),
+            QStringLiteral("--data"), dataDir, QStringLiteral("--seed-demo") };
+        if (feedsHttp) {
+            m_feedsPort = freePort();
+            arguments << QStringLiteral("--feeds-http") << QStringLiteral("127.0.0.1:%1").arg(m_feedsPort);
+        }
+        m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start();
         m_ready = m_process.waitForStarted(5000)
@@ -56,6 +63,11 @@ public:
         }
     }
     quint16 port() const { return m_port; }
+    // The demo feeds' address ("http://127.0.0.1:PORT"); empty without feedsHttp.
+    QString feedsBase() const
+    {
+        return m_feedsPort ? QStringLiteral("http://127.0.0.1:%1").arg(m_feedsPort) : QString();
+    }
     const QString& password() const { return m_password; }
     const QString& dataDir() const { return m_dataDir; }
     const QByteArray& output()
@@ -84,6 +96,7 @@ private:
     QString m_program;
     QString m_dataDir;
     quint16 m_port;
+    quint16 m_feedsPort = 0;
     QProcess m_process;
     QByteArray m_output;
     QString m_password;

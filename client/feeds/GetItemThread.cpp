@@ -3,6 +3,8 @@
 #include "feeds/FeedPipeline.h"
 #include "feeds/ItemFile.h"
 
+#include <QFile>
+
 namespace feeds {
 
 GetItemThread::GetItemThread(Request request, QString itemFilePrefix, ConnectionSettings settings)
@@ -21,7 +23,14 @@ std::mutex& GetItemThread::captionLock()
 GetItemThread::Outcome GetItemThread::Execute(std::stop_token stop)
 {
     Outcome outcome;
-    HttpFetch::Result fetched = HttpFetch::get(m_request.url, m_options, stop);
+    const QString path = ItemFile::pathFor(m_itemFilePrefix, m_request.channelId);
+    HttpFetch::Options options = m_options;
+    // Without the file the copy the validators name is gone: ask for the whole feed.
+    if (!m_validators.isEmpty() && QFile::exists(path)) {
+        options.ifNoneMatch = m_validators.etag;
+        options.ifModifiedSince = m_validators.lastModified;
+    }
+    HttpFetch::Result fetched = HttpFetch::get(m_request.url, options, stop);
     if (!fetched.ok) {
         outcome.error = fetched.error;
         return outcome;
@@ -30,7 +39,11 @@ GetItemThread::Outcome GetItemThread::Execute(std::stop_token stop)
         outcome.error = QStringLiteral("stopped");
         return outcome;
     }
-    const QString path = ItemFile::pathFor(m_itemFilePrefix, m_request.channelId);
+    outcome.validators = { fetched.etag, fetched.lastModified };
+    if (fetched.notModified) {
+        outcome.notModified = true;
+        return outcome;
+    }
     const FeedPipeline::Result result = FeedPipeline::store(std::move(fetched.body), path);
     switch (result.status) {
     case FeedPipeline::Status::NotXml:

@@ -21,6 +21,14 @@ namespace feeds {
 // fetch reports no caption.
 class GetItemThread {
 public:
+    // The validators of the channel's last answer: the next fetch asks only for a newer
+    // copy, and a 304 answer changes nothing.
+    struct Validators {
+        QByteArray etag;
+        QByteArray lastModified;
+        bool isEmpty() const { return etag.isEmpty() && lastModified.isEmpty(); }
+    };
+
     struct Request {
         QString url;
         qint32 channelId = 0;
@@ -28,9 +36,11 @@ public:
 
     struct Outcome {
         bool stored = false;
+        bool notModified = false; // a 304: nothing was written, no caption changed
         int newCount = 0;
         int total = 0;
-        QString error; // empty when stored
+        QString error; // empty when stored or not modified
+        Validators validators; // what the answer gave, for the next fetch
     };
 
     // Called on the worker thread under captionLock(); the receiver posts the caption
@@ -42,6 +52,8 @@ public:
 
     void setCaptions(Captions captions) { m_captions = std::move(captions); }
     void setReadTimeoutMs(int milliseconds) { m_options.readTimeoutMs = milliseconds; }
+    // Used only while the item file exists.
+    void setValidators(Validators validators) { m_validators = std::move(validators); }
 
     Outcome Execute(std::stop_token stop = {});
 
@@ -55,6 +67,7 @@ private:
     QString m_itemFilePrefix;
     HttpFetch::Options m_options;
     Captions m_captions;
+    Validators m_validators;
 };
 
 } // namespace feeds

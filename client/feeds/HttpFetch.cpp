@@ -28,7 +28,38 @@ struct Transfer {
     bool timedOut = false;
     std::stop_token stop;
     bool stopped = false;
+    QByteArray etag;
+    QByteArray lastModified;
 };
+
+// Keeps the validators of the last answer (a redirect's headers come first and are dropped
+// when the next status line arrives).
+size_t onHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    const QByteArray line = QByteArray(data, static_cast<qsizetype>(bytes)).trimmed();
+    if (line.startsWith("HTTP/")) {
+        transfer->etag.clear();
+        transfer->lastModified.clear();
+        return bytes;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0) {
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        if (name == "etag") {
+            transfer->etag = line.mid(colon + 1).trimmed();
+        } else if (name == "last-modified") {
+            transfer->lastModified = line.mid(colon + 1).trimmed();
+        }
+    }
+    return bytes;
+}
+
+bool headerValueIsSafe(const QByteArray& value)
+{
+    return !value.contains('\r') && !value.contains('\n') && !value.contains('\0');
+}
 
 constexpr qint64 kTrustedLength = 2 * 1024 * 1024;
 
@@ -143,9 +174,23 @@ HttpFetch::Result HttpFetch::get(const QString& url, const Options& options, std
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     applyProxy(curl, options.proxy);
+    // Validators come from an earlier answer; one with a line break would add headers.
+    curl_slist* headers = nullptr;
+    if (!options.ifNoneMatch.isEmpty() && headerValueIsSafe(options.ifNoneMatch)) {
+        headers = curl_slist_append(headers, ("If-None-Match: " + options.ifNoneMatch).constData());
+    }
+    if (!options.ifModifiedSince.isEmpty() && headerValueIsSafe(options.ifModifiedSince)) {
+        headers = curl_slist_append(headers, ("If-Modified-Since: " + options.ifModifiedSince).constData());
+    }
+    if (headers) {
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    }
 
     const CURLcode code = curl_easy_perform(curl);
+    curl_slist_free_all(headers);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.httpStatus);
     curl_easy_cleanup(curl);
 
@@ -157,11 +202,19 @@ HttpFetch::Result HttpFetch::get(const QString& url, const Options& options, std
         result.error = QStringLiteral("the answer is larger than %1 bytes").arg(options.maxBodyBytes);
     } else if (code != CURLE_OK) {
         result.error = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
+    } else if (result.httpStatus == 304 && (!options.ifNoneMatch.isEmpty() || !options.ifModifiedSince.isEmpty())) {
+        result.ok = true;
+        result.notModified = true;
+        result.etag = transfer.etag.isEmpty() ? options.ifNoneMatch : transfer.etag;
+        result.lastModified = transfer.lastModified.isEmpty() ? options.ifModifiedSince : transfer.lastModified;
+        return result;
     } else if (result.httpStatus < 200 || result.httpStatus >= 300) {
         result.error = QStringLiteral("HTTP status %1").arg(result.httpStatus);
     } else {
         result.ok = true;
         result.body = std::move(transfer.body);
+        result.etag = std::move(transfer.etag);
+        result.lastModified = std::move(transfer.lastModified);
         return result;
     }
     return result;

@@ -23,6 +23,9 @@ public:
         // Feeds are small; a body beyond this is refused rather than held in memory.
         qint64 maxBodyBytes = 64 * 1024 * 1024;
         int maxRedirects = 15;
+        // A conditional request: the validators of the copy already held (empty: none).
+        QByteArray ifNoneMatch; // the ETag the server gave last time
+        QByteArray ifModifiedSince; // its Last-Modified
     };
 
     struct Result {
@@ -30,6 +33,11 @@ public:
         long httpStatus = 0; // of the last answer; 0 when none came
         QByteArray body;
         QString error; // why it failed, for logs and the qelu-feed command
+        // A conditional request answered 304: ok, no body, the held copy is current.
+        bool notModified = false;
+        // The last answer's validators, for the next conditional request.
+        QByteArray etag;
+        QByteArray lastModified;
     };
 
     // Blocks until the transfer ends; a stop request ends it early (as a failure).

@@ -305,4 +305,25 @@ int ItemFile::markRead(const QString& path, const QByteArray& title, const QByte
     return marked;
 }
 
+int ItemFile::markAllRead(const QString& path)
+{
+    ItemFileLock lock(path);
+    QByteArray bytes;
+    if (readBytes(path, &bytes) != Status::Ok) {
+        return 0;
+    }
+    RecItems records = parse(bytes, kMaxItems);
+    int marked = 0;
+    for (RecItem& record : records) {
+        if (!record.read) {
+            record.read = true;
+            ++marked;
+        }
+    }
+    if (marked > 0 && writeUnlocked(path, records) != Status::Ok) {
+        return 0;
+    }
+    return marked;
+}
+
 } // namespace feeds

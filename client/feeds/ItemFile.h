@@ -81,6 +81,9 @@ public:
     // Sets the read flag of every record with this title and date; rewrites the file only
     // when a flag changed. Returns the number of records newly marked (0 for a missing file).
     static int markRead(const QString& path, const QByteArray& title, const QByteArray& date);
+    // Sets every record's read flag ("全部标为已读"); rewrites the file only when one changed.
+    // Returns the number of records newly marked.
+    static int markAllRead(const QString& path);
 
 private:
     static Status readBytes(const QString& path, QByteArray* bytes);

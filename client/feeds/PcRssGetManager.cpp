@@ -151,6 +151,12 @@ void PcRssGetManager::setFinished(Finished finished)
     m_finished = std::move(finished);
 }
 
+void PcRssGetManager::setValidatorsFor(ValidatorsFor validatorsFor)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_validatorsFor = std::move(validatorsFor);
+}
+
 void PcRssGetManager::resume(ChannelSnapshot snapshot, QString itemFilePrefix)
 {
     {
@@ -335,6 +341,9 @@ bool PcRssGetManager::startWorker(const QString& url, qint32 id, const ListTicke
         GetItemThread::Request { url, id }, list.itemFilePrefix, m_settings.connection);
     fetch->setCaptions(m_captions);
     fetch->setReadTimeoutMs(m_settings.readTimeoutMs);
+    if (m_validatorsFor) {
+        fetch->setValidators(m_validatorsFor(id));
+    }
     auto done = std::make_shared<std::atomic<bool>>(false);
     ++m_running;
     m_workers.push_back({ std::jthread([this, fetch, done, finished = m_finished](std::stop_token stop) {

@@ -68,6 +68,8 @@ public:
     // taken.
     using Claim = std::function<bool(int nodeIndex, qint32 channelId)>;
     using Finished = std::function<void(const GetItemThread::Request&, const GetItemThread::Outcome&)>;
+    // The validators held for a channel, asked on the thread that starts its worker.
+    using ValidatorsFor = std::function<GetItemThread::Validators(qint32 channelId)>;
 
     PcRssGetManager();
     ~PcRssGetManager();
@@ -87,6 +89,8 @@ public:
     void setClaim(Claim claim);
     // Called on the worker thread after each fetch, before its slot is given back.
     void setFinished(Finished finished);
+    // Makes each fetch conditional on what the channel's last answer said.
+    void setValidatorsFor(ValidatorsFor validatorsFor);
 
     // Hands the current tree over, with the feed folder its channels are written to, and
     // wakes the scheduler (starting it the first time). Another folder than the running
@@ -150,6 +154,7 @@ private:
     bool m_claimPosted = false;
     bool m_waitingForClaim = false;
     Finished m_finished;
+    ValidatorsFor m_validatorsFor;
     ChannelSnapshot m_latest;
     bool m_haveList = false;
     QString m_listFolder; // the folder of the list in hand

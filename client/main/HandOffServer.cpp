@@ -166,5 +166,5 @@ qint32 HandOffServer::handleRecord(quint32 kind, const QByteArray& text)
     }
     m_counter = 0;
     emit feedHandedOver(m_title, m_address);
-    return 1;
+    return !m_windowOpen || m_windowOpen() ? 1 : 0;
 }

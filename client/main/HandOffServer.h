@@ -27,6 +27,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QLocalSocket;
@@ -50,6 +51,9 @@ public:
     // The logged-in flag: set when a sign-in succeeds; a return to the login panel does not
     // clear it.
     void setSignedIn(bool signedIn) { m_signedIn = signedIn; }
+    // Whether the add-channel window is open once a hand-off was passed on: the answer 1
+    // goes out only then (0 otherwise).
+    void setWindowOpen(std::function<bool()> isOpen) { m_windowOpen = std::move(isOpen); }
 
 signals:
     // Both texts arrived: open the add-channel window with them.
@@ -69,4 +73,5 @@ private:
     QString m_title;
     QString m_address;
     int m_counter = 0;
+    std::function<bool()> m_windowOpen;
 };

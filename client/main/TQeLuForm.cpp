@@ -14,6 +14,7 @@
 #include "main/TRegisterForm.h"
 #include "main/TformChangePwd.h"
 #include "common/UserFolders.h"
+#include "feeds/FeedController.h"
 #include "net/ConnectionSettings.h"
 #include "net/TLog.h"
 #include "net/TProxySettingForm.h"
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -119,6 +121,7 @@ TQeLuForm::~TQeLuForm()
     m_binding.OnCompressed = nullptr;
     m_binding.OnIMAuthSet = nullptr;
     m_binding.OnIMRegister = nullptr;
+    m_feeds.reset();
     delete m_contactWindows;
     m_contactWindows = nullptr;
     m_flow.reset();
@@ -180,6 +183,16 @@ void TQeLuForm::buildSideWindows()
         m_flow->signInRegistered(saveAccount);
         StateProgressBar->setValue(m_flow->progress());
     });
+
+    m_feeds = std::make_unique<feeds::FeedController>(
+        m_binding, m_dock, [this](int code, const QString& text) { notice(code, text); });
+    if (auto* channels = pnlMain->findChild<QWidget*>(QStringLiteral("SpeedButton2"))) {
+        channels->setEnabled(true);
+        connect(static_cast<QToolButton*>(channels), &QToolButton::clicked, this, [this] {
+            CloseSideWindows();
+            m_feeds->showChannelWindow();
+        });
+    }
 }
 
 void TQeLuForm::wireBinding()
@@ -254,6 +267,7 @@ void TQeLuForm::setHandOffServer(HandOffServer* server)
     }
     server->setSignedIn(m_signedIn);
     connect(server, &HandOffServer::feedHandedOver, this, &TQeLuForm::handOver);
+    server->setWindowOpen([this] { return m_feeds->addChannelWindowOpen(); });
     // A second start of the program, or the add-in: the window comes up, from the tray too.
     connect(server, &HandOffServer::raiseWanted, this, &TQeLuForm::trayShowClick);
 }
@@ -394,6 +408,7 @@ void TQeLuForm::onSignedIn(const QString& user)
     }
     StateProgressBar->setValue(90);
     TimerPulse->start();
+    m_feeds->signedIn();
 
     m_presenceBar->setUserName(user);
     m_presenceBar->refresh();
@@ -423,6 +438,7 @@ void TQeLuForm::handOver(const QString& title, const QString& address)
     m_handedTitle = title;
     m_handedAddress = address;
     trayShowClick();
+    m_feeds->handOver(title, address);
     emit feedHandedOver(title, address);
 }
 
@@ -578,6 +594,7 @@ void TQeLuForm::ShowLoginScreen()
     TimerPulse->stop();
     ThistoryTimer->stop();
     CloseSideWindows();
+    m_feeds->signedOut();
     m_contacts->endSession();
     pnlMain->hide();
     pnlLogIn->show();
@@ -604,6 +621,9 @@ void TQeLuForm::CloseSideWindows()
         if (side && side->isVisible()) {
             m_dock.slideOut(side);
         }
+    }
+    if (m_feeds) {
+        m_feeds->closeWindows();
     }
     if (m_contactWindows) {
         m_contactWindows->closeWindows();
@@ -638,6 +658,7 @@ void TQeLuForm::trayExitClick()
     m_proxyForm->hide();
     m_registerForm->hide();
     m_changePwdForm->hide();
+    m_feeds->closeWindows();
     close();
     if (m_tray) {
         m_tray->hide();

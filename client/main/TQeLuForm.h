@@ -19,6 +19,9 @@
 
 #include <memory>
 
+namespace feeds {
+class FeedController;
+}
 class ContactController;
 class ContactTreeView;
 class HandOffServer;
@@ -96,6 +99,8 @@ public:
     TRegisterForm* registerForm() const { return m_registerForm; }
     TformChangePwd* changePasswordForm() const { return m_changePwdForm; }
     QMenu* trayMenu() const { return m_trayMenu; }
+    // The feed reader: channel window, dialogs, scheduler.
+    feeds::FeedController* feedController() const { return m_feeds.get(); }
     ContactWindows* contactWindows() const { return m_contactWindows; }
 
 signals:
@@ -144,6 +149,7 @@ private:
     std::unique_ptr<ProxySettingsFile> m_proxyFile;
     std::unique_ptr<SignInFlow> m_flow;
     std::unique_ptr<OwnPresence> m_presence;
+    std::unique_ptr<feeds::FeedController> m_feeds;
     ContactController* m_contacts = nullptr; // a child of the window
     SideWindowDock m_dock;
     QPointer<HandOffServer> m_handOff;
