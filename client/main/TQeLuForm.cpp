@@ -13,11 +13,13 @@
 #include "main/TRegisterForm.h"
 #include "main/TformChangePwd.h"
 #include "common/UserFolders.h"
+#include "favorites/FavoritesController.h"
 #include "net/ConnectionSettings.h"
 #include "net/TLog.h"
 #include "net/TProxySettingForm.h"
 #include "net/TQeluInterface.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -94,6 +96,8 @@ TQeLuForm::TQeLuForm(TQeluInterface& binding, const CommandLine& arguments, QWid
     buildTray();
     buildSideWindows();
     wireBinding();
+    m_favorites = new FavoritesController(
+        m_binding, m_dock, *m_flow, findChild<QAbstractButton*>(QStringLiteral("SpeedButton6")), this);
 
     // ReadProxySettings: what cannot be used is said once the window is up.
     m_startupProblems += m_proxyFile->readInto(settings);
@@ -592,6 +596,7 @@ void TQeLuForm::ResetLoginControls()
 
 void TQeLuForm::CloseSideWindows()
 {
+    m_favorites->close();
     for (QWidget* side : { static_cast<QWidget*>(m_proxyForm) }) {
         if (side && side->isVisible()) {
             m_dock.slideOut(side);

@@ -19,6 +19,7 @@
 
 #include <memory>
 
+class FavoritesController;
 class HandOffServer;
 class OwnPresence;
 class PresenceBar;
@@ -92,6 +93,7 @@ public:
     TProxySettingForm* proxySettingForm() const { return m_proxyForm; }
     TRegisterForm* registerForm() const { return m_registerForm; }
     TformChangePwd* changePasswordForm() const { return m_changePwdForm; }
+    FavoritesController* favorites() const { return m_favorites; }
     QMenu* trayMenu() const { return m_trayMenu; }
 
 signals:
@@ -172,6 +174,7 @@ private:
     TProxySettingForm* m_proxyForm = nullptr;
     TRegisterForm* m_registerForm = nullptr;
     TformChangePwd* m_changePwdForm = nullptr;
+    FavoritesController* m_favorites = nullptr;
 
     // Tray.
     QSystemTrayIcon* m_tray = nullptr;
