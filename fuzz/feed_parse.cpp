@@ -17,9 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!items.isEmpty()) {
         feeds::RecItems afterMarker;
         feeds::FeedParser::parseBody(body, { items.last().title, items.last().date, true }, &afterMarker, 5);
+        // Whatever the feed puts in its texts, the item file reads back the same records:
+        // no line of a description may read as the separator.
         const feeds::RecItems back = feeds::ItemFile::parse(feeds::ItemFile::serialize(items));
-        if (back.size() != items.size() && !body.contains('\n') && !body.contains("*******")) {
+        if (back.size() != items.size()) {
             __builtin_trap();
+        }
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (back[i].title != items[i].title || back[i].date != items[i].date
+                || back[i].link != items[i].link || back[i].read != items[i].read) {
+                __builtin_trap();
+            }
         }
     }
     feeds::ItemFile::parse(body, feeds::ItemFile::kMaxItems);

@@ -40,6 +40,11 @@ QByteArray decodeToUtf8(const QByteArray& body, QStringDecoder& decoder)
 QByteArray FeedCharset::declaredEncoding(const QByteArray& body)
 {
     qsizetype pos = hasUtf8Bom(body) ? 3 : 0;
+    // Blanks before the declaration are not allowed by the letter of XML, but the reader
+    // accepts them and real feeds start with a line end often enough.
+    while (pos < body.size() && isSpace(body[pos])) {
+        ++pos;
+    }
     if (!body.sliced(pos).startsWith("<?xml") || body.size() < pos + 6 || !isSpace(body[pos + 5])) {
         return {};
     }

@@ -29,8 +29,8 @@ public:
         TextEncoding encoding = TextEncoding::CodePage;
     };
 
-    // The encoding attribute of the XML declaration at the very start (after a UTF-8
-    // byte-order mark), as written; empty when there is none.
+    // The encoding attribute of the XML declaration at the start (after a UTF-8 byte-order
+    // mark and blanks), as written; empty when there is none.
     static QByteArray declaredEncoding(const QByteArray& body);
 
     // Pass the body by move where possible: kept bytes are then parsed without a copy.

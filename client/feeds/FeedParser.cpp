@@ -1,11 +1,10 @@
 #include "feeds/FeedParser.h"
 
-#include "common/LineBreaks.h"
-
 #include <pugixml.hpp>
 
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <strings.h>
@@ -14,9 +13,85 @@ namespace feeds {
 
 namespace {
 
-// Text and CDATA are taken byte for byte: no line-end normalisation, no whitespace folding
-// in attributes. Entities and character references are resolved.
-constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_escapes;
+// Line ends are read as XML reads them (CR LF and a lone CR become LF), entities and
+// character references are resolved; no whitespace folding in attributes.
+constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol;
+
+// The characters XML allows in a document.
+bool isXmlChar(unsigned long value)
+{
+    return value == 0x9 || value == 0xA || value == 0xD || (value >= 0x20 && value <= 0xD7FF)
+        || (value >= 0xE000 && value <= 0xFFFD) || (value >= 0x10000 && value <= 0x10FFFF);
+}
+
+// True when the text at `at` ("&#...") is a character reference the XML reader would
+// resolve and XML forbids ("&#0;", "&#x1;", a surrogate...). Malformed references are left
+// alone: the reader keeps them as text.
+bool isForbiddenReference(QByteArrayView text, qsizetype at)
+{
+    qsizetype i = at + 2;
+    const bool hex = i < text.size() && text[i] == 'x';
+    if (hex) {
+        ++i;
+    }
+    unsigned long value = 0;
+    bool digits = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        int digit = -1;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (hex && c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (hex && c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else {
+            break;
+        }
+        digits = true;
+        // Anything past the last character stays past it.
+        value
+            = std::min<unsigned long>(value * (hex ? 16 : 10) + static_cast<unsigned long>(digit), 0x110000);
+    }
+    return digits && i < text.size() && text[i] == ';' && !isXmlChar(value);
+}
+
+// Whether the document holds a character reference to a character XML forbids. The XML
+// reader would put it in the text ("&#0;" even cuts the text there); such a document is not
+// well-formed. References are looked for where XML reads them: not in CDATA sections,
+// comments or processing instructions.
+bool hasForbiddenReference(QByteArrayView xml)
+{
+    bool suspect = false;
+    for (qsizetype at = xml.indexOf(QByteArrayView("&#")); at >= 0 && !suspect;
+         at = xml.indexOf(QByteArrayView("&#"), at + 2)) {
+        suspect = isForbiddenReference(xml, at);
+    }
+    if (!suspect) {
+        return false;
+    }
+    // Rare: walk the markup to see whether the reference is one XML reads.
+    static constexpr std::array<std::pair<const char*, const char*>, 3> kSkipped { { { "<![CDATA[", "]]>" },
+        { "<!--", "-->" }, { "<?", "?>" } } };
+    for (qsizetype i = 0; i < xml.size(); ++i) {
+        if (xml[i] == '<') {
+            for (const auto& [open, close] : kSkipped) {
+                if (xml.sliced(i).startsWith(QByteArrayView(open))) {
+                    const qsizetype end
+                        = xml.indexOf(QByteArrayView(close), i + qsizetype(std::strlen(open)));
+                    if (end < 0) {
+                        return false; // unterminated: the reader rejects the document anyway
+                    }
+                    i = end + qsizetype(std::strlen(close)) - 1;
+                    break;
+                }
+            }
+        } else if (xml[i] == '&' && i + 1 < xml.size() && xml[i + 1] == '#' && isForbiddenReference(xml, i)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // The wanted children of one item, found in a single pass over its children; the first
 // child of each name wins.
@@ -63,19 +138,23 @@ public:
     }
 
 private:
+    // Every text and CDATA piece, in order: a CDATA section split to carry "]]>", or
+    // followed by more text, is read whole.
     static QByteArray rawText(pugi::xml_node element)
     {
         pugi::xml_node child = element.first_child();
         if (!child) {
             return {};
         }
-        if (child.type() == pugi::node_cdata
-            || (child.type() == pugi::node_pcdata && !child.next_sibling())) {
+        const auto isText = [](pugi::xml_node node) {
+            return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+        };
+        if (isText(child) && !child.next_sibling()) {
             return QByteArray(child.value());
         }
         QByteArray text;
         for (; child; child = child.next_sibling()) {
-            if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+            if (isText(child)) {
                 text.append(child.value());
             }
         }
@@ -99,9 +178,11 @@ private:
     QStringEncoder m_encoder { "GB18030" };
 };
 
+// Title, link and date are single lines. After XML's line-end handling only a carriage
+// return written as a reference can still be there; it goes as well.
 QByteArray stripped(QByteArray text)
 {
-    LineBreaks::strip(text);
+    text.removeIf([](char c) { return c == '\n' || c == '\r'; });
     return text;
 }
 
@@ -195,6 +276,9 @@ FeedParser::FeedParser(FeedCharset::Prepared& prepared)
     , m_encoding(prepared.encoding)
 {
     // data() detaches the bytes from any shared copy before pugixml writes into them.
+    if (hasForbiddenReference(prepared.xml)) {
+        return;
+    }
     char* buffer = prepared.xml.data();
     m_document->wellFormed = static_cast<bool>(m_document->xml.load_buffer_inplace(
         buffer, static_cast<size_t>(prepared.xml.size()), kParseOptions, pugi::encoding_utf8));

@@ -18,7 +18,9 @@ namespace feeds {
 //   feed:    entry          title, the href of the first link with rel="alternate",
 //                           modified else updated, content else summary; a field an entry
 //                           lacks keeps the previous entry's value
-// Title, link and date lose their line breaks; descriptions keep them. Items are taken in
+// Line ends are read as XML reads them (CR LF and a lone CR become LF); title, link and date
+// lose their line breaks, descriptions keep them. A character reference to a character XML
+// forbids ("&#0;") makes the document not well-formed. Items are taken in
 // document order until one has the stored title and date (both exactly; a file without
 // records has no marker), or until
 // `limit` are held.

@@ -26,6 +26,10 @@ GetItemThread::Outcome GetItemThread::Execute(std::stop_token stop)
         outcome.error = fetched.error;
         return outcome;
     }
+    if (stop.stop_requested()) {
+        outcome.error = QStringLiteral("stopped");
+        return outcome;
+    }
     const QString path = ItemFile::pathFor(m_itemFilePrefix, m_request.channelId);
     const FeedPipeline::Result result = FeedPipeline::store(std::move(fetched.body), path);
     switch (result.status) {
@@ -41,7 +45,8 @@ GetItemThread::Outcome GetItemThread::Execute(std::stop_token stop)
     outcome.stored = true;
     outcome.newCount = result.newCount;
     outcome.total = result.total;
-    if (m_captions) {
+    // A stopped fetch (its list ended at sign-out) reports no caption to the next tree.
+    if (m_captions && !stop.stop_requested()) {
         std::lock_guard<std::mutex> guard(captionLock());
         m_captions(m_request.channelId, outcome.newCount, outcome.total);
     }

@@ -16,7 +16,9 @@ namespace feeds {
 // into the channel's item file and reports the counts for the channel tree's caption
 // ("name  (new/total)"). A failed download or a body that is not XML writes nothing and
 // reports nothing. Runs on whatever thread calls Execute(); PcRssGetManager runs each on a
-// worker thread of its own and gives the fetch slot back afterwards.
+// worker thread of its own and gives the fetch slot back afterwards. A stop request ends the
+// download; a fetch stopped before it reaches the item file writes nothing, and a stopped
+// fetch reports no caption.
 class GetItemThread {
 public:
     struct Request {

@@ -47,7 +47,34 @@ private:
 
 qsizetype recordSize(const RecItem& record)
 {
-    return record.title.size() + record.date.size() + record.link.size() + record.description.size() + 24;
+    // A description line break may grow by a CR.
+    return record.title.size() + record.date.size() + record.link.size() + record.description.size()
+        + record.description.count('\n') + 24;
+}
+
+// The description line by line, each ended in CR LF like every other line of the file. A
+// line that would read back as the separator gets a trailing blank, or the lines after it
+// would be read as a record of their own.
+void appendDescription(QByteArray& out, const QByteArray& description)
+{
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype lineFeed = description.indexOf('\n', start);
+        qsizetype end = lineFeed < 0 ? description.size() : lineFeed;
+        if (lineFeed >= 0 && end > start && description[end - 1] == '\r') {
+            --end;
+        }
+        const QByteArrayView line(description.constData() + start, end - start);
+        out.append(line);
+        if (line == kSeparator) {
+            out.append(' ');
+        }
+        out.append(kLineEnd);
+        if (lineFeed < 0) {
+            return;
+        }
+        start = lineFeed + 1;
+    }
 }
 
 void appendRecord(QByteArray& out, const RecItem& record)
@@ -56,7 +83,7 @@ void appendRecord(QByteArray& out, const RecItem& record)
     out.append(record.date).append(kLineEnd);
     out.append(record.link).append(kLineEnd);
     out.append(record.read ? "-1" : "0").append(kLineEnd);
-    out.append(record.description).append(kLineEnd);
+    appendDescription(out, record.description);
     out.append(kSeparator).append(kLineEnd);
 }
 

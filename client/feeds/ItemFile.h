@@ -9,7 +9,9 @@
 //                 link                      (no line breaks)
 //                 "0" unread / "-1" read    (readers: "0" or anything not an integer is
 //                                            unread, any other integer read)
-//                 description               (HTML, written unchanged: may span lines)
+//                 description               (HTML, may span lines: each ends in CR LF, and
+//                                            a line that reads as the separator is
+//                                            written with a trailing blank)
 //                 *******                   (seven asterisks)
 //   The first two lines (title and date of the newest item) are the marker the next fetch
 //   stops at. A reader takes lines 1-4 as single lines and joins every further line, with

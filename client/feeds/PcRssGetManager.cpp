@@ -69,10 +69,15 @@ void PcRssGetManager::setFinished(Finished finished)
     m_finished = std::move(finished);
 }
 
-void PcRssGetManager::resume(ChannelSnapshot snapshot)
+void PcRssGetManager::resume(ChannelSnapshot snapshot, QString itemFilePrefix)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_haveList && itemFilePrefix != m_listFolder) {
+            endListLocked();
+        }
+        m_haveList = true;
+        m_listFolder = std::move(itemFilePrefix);
         m_latest = std::move(snapshot);
         if (!m_scheduler.joinable()) {
             m_scheduler = std::jthread([this](std::stop_token stop) { schedulerLoop(stop); });
@@ -81,10 +86,46 @@ void PcRssGetManager::resume(ChannelSnapshot snapshot)
     m_wake.notify_all();
 }
 
+void PcRssGetManager::resume(ChannelSnapshot snapshot)
+{
+    QString folder;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        folder = m_haveList ? m_listFolder : m_settings.itemFilePrefix;
+    }
+    resume(std::move(snapshot), std::move(folder));
+}
+
 void PcRssGetManager::resetSeenCount()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        endListLocked();
+    }
+    m_wake.notify_all();
+    m_idle.notify_all();
+}
+
+void PcRssGetManager::endListLocked()
+{
+    // Wakes a scan waiting for a slot or between two channels; it sees the list ended.
+    m_listEnded.request_stop();
+    m_listEnded = std::stop_source();
+    ++m_generation;
+    for (Worker& worker : m_workers) {
+        if (worker.generation < m_generation) {
+            worker.thread.request_stop();
+        }
+    }
+    m_haveList = false;
+    m_listFolder.clear();
+    m_latest.clear();
     m_seen = 0;
+}
+
+PcRssGetManager::ListTicket PcRssGetManager::currentListLocked() const
+{
+    return { m_haveList ? m_listFolder : m_settings.itemFilePrefix, m_generation, m_listEnded.get_token() };
 }
 
 int PcRssGetManager::seenCount() const
@@ -111,6 +152,7 @@ void PcRssGetManager::schedulerLoop(std::stop_token stop)
     while (!stop.stop_requested()) {
         ChannelSnapshot snapshot;
         Claim claim;
+        ListTicket list;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_scanning = false;
@@ -122,8 +164,12 @@ void PcRssGetManager::schedulerLoop(std::stop_token stop)
             m_seen = static_cast<int>(m_latest.size());
             snapshot = m_latest;
             claim = m_claim;
+            list = currentListLocked();
         }
-        for (int i = 0; i < snapshot.size() && !stop.stop_requested(); ++i) {
+        for (int i = 0; i < snapshot.size(); ++i) {
+            if (stop.stop_requested() || list.ended.stop_requested()) {
+                break;
+            }
             const ChannelNode& node = snapshot[i];
             if (node.kind != 1 || node.fetched) {
                 continue;
@@ -131,8 +177,8 @@ void PcRssGetManager::schedulerLoop(std::stop_token stop)
             if (claim && !claim(i, node.id)) {
                 continue;
             }
-            if (!writeItemToFile(node.url, node.id, stop)) {
-                return;
+            if (!writeItemToFile(node.url, node.id, list, stop)) {
+                break;
             }
         }
     }
@@ -140,21 +186,39 @@ void PcRssGetManager::schedulerLoop(std::stop_token stop)
 
 bool PcRssGetManager::WriteItemToFile(const QString& url, qint32 id)
 {
-    return writeItemToFile(url, id, m_stopping.get_token());
+    ListTicket list;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        list = currentListLocked();
+    }
+    return writeItemToFile(url, id, list, m_stopping.get_token());
 }
 
-bool PcRssGetManager::writeItemToFile(const QString& url, qint32 id, std::stop_token stop)
+bool PcRssGetManager::writeItemToFile(
+    const QString& url, qint32 id, const ListTicket& list, std::stop_token stop)
 {
-    if (!m_slots.acquire(stop)) {
+    // The wait for a slot ends when the manager stops or when the list ends.
+    std::stop_source either;
+    const std::stop_callback onStop(stop, [&either] { either.request_stop(); });
+    const std::stop_callback onListEnded(list.ended, [&either] { either.request_stop(); });
+    if (!m_slots.acquire(either.get_token())) {
         return false;
     }
-    startWorker(url, id);
+    if (!startWorker(url, id, list)) {
+        m_slots.release();
+        return false;
+    }
     return true;
 }
 
 void PcRssGetManager::fetchAddedChannel(const QString& url, qint32 id)
 {
-    startWorker(url, id);
+    ListTicket list;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        list = currentListLocked();
+    }
+    startWorker(url, id, list);
 }
 
 void PcRssGetManager::reapFinishedWorkers()
@@ -168,12 +232,15 @@ void PcRssGetManager::reapFinishedWorkers()
     }
 }
 
-void PcRssGetManager::startWorker(const QString& url, qint32 id)
+bool PcRssGetManager::startWorker(const QString& url, qint32 id, const ListTicket& list)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (list.generation != m_generation) {
+        return false; // the list ended while the slot was awaited
+    }
     reapFinishedWorkers();
     auto fetch = std::make_shared<GetItemThread>(
-        GetItemThread::Request { url, id }, m_settings.itemFilePrefix, m_settings.connection);
+        GetItemThread::Request { url, id }, list.itemFilePrefix, m_settings.connection);
     fetch->setCaptions(m_captions);
     fetch->setReadTimeoutMs(m_settings.readTimeoutMs);
     auto done = std::make_shared<std::atomic<bool>>(false);
@@ -191,7 +258,8 @@ void PcRssGetManager::startWorker(const QString& url, qint32 id)
                              }
                              m_idle.notify_all();
                          }),
-        done });
+        done, list.generation });
+    return true;
 }
 
 } // namespace feeds

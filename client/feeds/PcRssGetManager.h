@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
@@ -33,12 +34,26 @@ using ChannelSnapshot = QList<ChannelNode>;
 // refresh. It reads the tree through the snapshot the UI thread hands to resume(), so it
 // never races the tree itself.
 //
+// The list and its folder. The channel window hands over the signed-in user's tree together
+// with that user's feed folder, after the list has loaded and after every change that adds
+// channels:
+//     manager.resume(snapshot, folders.itemFilePrefix);
+// The folder travels with the list: every worker of the list writes there, whatever the
+// settings say by then. A list for another folder is a new list: it ends the running scan
+// and stops the workers of the previous one before the new list is scanned.
+//
+// Sign-out. Call resetSeenCount() on sign-out, before the tree is emptied. It ends the
+// running scan (a scan waiting for a slot gives up at once), stops the workers still
+// fetching that list (a download under way ends and writes nothing; no caption is reported)
+// and forgets the list,
+// so nothing is fetched until the next account's list is handed over.
+//
 // Created on first need, it lives until the program ends (the destructor stops the
 // scheduler and every worker cooperatively and joins them).
 class PcRssGetManager {
 public:
     struct Settings {
-        QString itemFilePrefix; // the feed folder, ending in '/'
+        QString itemFilePrefix; // the feed folder, ending in '/', for resume() without one
         ConnectionSettings connection;
         int readTimeoutMs = 20000;
     };
@@ -54,22 +69,29 @@ public:
     PcRssGetManager(const PcRssGetManager&) = delete;
     PcRssGetManager& operator=(const PcRssGetManager&) = delete;
 
-    // Set before the first resume(); read when each worker starts.
+    // Connection and time-out are read when each worker starts.
     void setSettings(Settings settings);
     void setCaptions(GetItemThread::Captions captions);
     void setClaim(Claim claim);
     // Called on the worker thread after each fetch, before its slot is given back.
     void setFinished(Finished finished);
 
-    // Hands the current tree over and wakes the scheduler (starting it the first time).
+    // Hands the current tree over, with the feed folder its channels are written to, and
+    // wakes the scheduler (starting it the first time). Another folder than the running
+    // list's starts a new list (see above).
+    void resume(ChannelSnapshot snapshot, QString itemFilePrefix);
+    // The same, with the folder of the list in hand (the settings' folder when there is
+    // none).
     void resume(ChannelSnapshot snapshot);
-    // The tree was emptied at sign-out: forget how many nodes were seen, so the channels
-    // are fetched again once the tree is refilled after the next sign-in.
+    // Sign-out: ends the running scan and its workers and forgets the list and how many
+    // nodes were seen, so the channels are fetched again once the tree is refilled after
+    // the next sign-in.
     void resetSeenCount();
     int seenCount() const;
 
-    // Waits, without time limit, for a free slot, then starts a worker for the channel.
-    // False when the manager is stopping.
+    // Waits, without time limit, for a free slot, then starts a worker for the channel,
+    // writing to the folder of the list in hand. False when the manager is stopping or the
+    // list ended while waiting.
     bool WriteItemToFile(const QString& url, qint32 id);
     // A channel added through the add-channel dialog: fetched at once without taking a
     // slot; its worker still gives one back when it ends.
@@ -81,14 +103,24 @@ public:
     bool waitIdle(int timeoutMs);
 
 private:
+    // What a scan or a worker needs to know about the list it belongs to.
+    struct ListTicket {
+        QString itemFilePrefix;
+        std::uint64_t generation = 0;
+        std::stop_token ended;
+    };
+
     void schedulerLoop(std::stop_token stop);
-    bool writeItemToFile(const QString& url, qint32 id, std::stop_token stop);
-    void startWorker(const QString& url, qint32 id);
+    bool writeItemToFile(const QString& url, qint32 id, const ListTicket& list, std::stop_token stop);
+    bool startWorker(const QString& url, qint32 id, const ListTicket& list);
+    ListTicket currentListLocked() const;
+    void endListLocked();
     void reapFinishedWorkers();
 
     struct Worker {
         std::jthread thread;
         std::shared_ptr<std::atomic<bool>> done;
+        std::uint64_t generation = 0;
     };
 
     FetchSlots m_slots;
@@ -100,6 +132,10 @@ private:
     Claim m_claim;
     Finished m_finished;
     ChannelSnapshot m_latest;
+    bool m_haveList = false;
+    QString m_listFolder; // the folder of the list in hand
+    std::uint64_t m_generation = 0; // counts the lists handed over and ended
+    std::stop_source m_listEnded; // fires when the list in hand ends
     int m_seen = 0;
     bool m_scanning = false;
     int m_running = 0;

@@ -15,7 +15,12 @@ TEST(FeedCharsetTest, ReadsTheDeclaredEncoding)
         FeedCharset::declaredEncoding("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>"), "utf-8");
     EXPECT_EQ(FeedCharset::declaredEncoding("<?xml version=\"1.0\"?><rss encoding=\"big5\"/>"), "");
     EXPECT_EQ(FeedCharset::declaredEncoding("<rss/>"), "");
-    EXPECT_EQ(FeedCharset::declaredEncoding(" <?xml version=\"1.0\" encoding=\"big5\"?>"), "");
+    // Blanks before the declaration are common in real feeds, also after a byte-order mark.
+    EXPECT_EQ(FeedCharset::declaredEncoding(" <?xml version=\"1.0\" encoding=\"big5\"?>"), "big5");
+    EXPECT_EQ(FeedCharset::declaredEncoding("\r\n\t <?xml version=\"1.0\" encoding=\"big5\"?>"), "big5");
+    EXPECT_EQ(
+        FeedCharset::declaredEncoding("\xEF\xBB\xBF\r\n<?xml version=\"1.0\" encoding=\"utf-8\"?>"), "utf-8");
+    EXPECT_EQ(FeedCharset::declaredEncoding("x<?xml version=\"1.0\" encoding=\"big5\"?>"), "");
     EXPECT_EQ(FeedCharset::declaredEncoding("<?xml version=\"1.0\" encoding=\"big5\""), "");
     EXPECT_EQ(FeedCharset::declaredEncoding(""), "");
 }
@@ -27,6 +32,7 @@ struct EncodingRow {
     QByteArray declaration; // empty: none
     QByteArray titleBytes;
     QByteArray expectedGbk;
+    QByteArray lead = {}; // bytes before the declaration
 };
 
 class FeedEncodingTest : public testing::TestWithParam<EncodingRow> { };
@@ -35,8 +41,8 @@ TEST_P(FeedEncodingTest, TitleReachesTheCodePage)
 {
     const EncodingRow& row = GetParam();
     QByteArray body = row.declaration.isEmpty()
-        ? QByteArray()
-        : "<?xml version=\"1.0\" encoding=\"" + row.declaration + "\"?>";
+        ? row.lead
+        : row.lead + "<?xml version=\"1.0\" encoding=\"" + row.declaration + "\"?>";
     body += "<rss><channel><item><title>" + row.titleBytes + "</title></item></channel></rss>";
     feeds::RecItems items;
     ASSERT_TRUE(feeds::FeedParser::parseBody(body, {}, &items));
@@ -70,7 +76,10 @@ INSTANTIATE_TEST_SUITE_P(FeedCharsetTest, FeedEncodingTest,
         EncodingRow { "Utf16ClaimOnGbkBytes", "utf-16", kGbk, kGbk },
         // A character reference in a GBK document must come out as GBK, not UTF-8.
         EncodingRow { "ReferenceInGbkDocument", "GB2312", kGbk + "&#22269;", kGbk + "\xB9\xFA" },
-        EncodingRow { "ReferenceInUtf8Document", "UTF-8", "&#20013;", "\xD6\xD0" }),
+        EncodingRow { "ReferenceInUtf8Document", "UTF-8", "&#20013;", "\xD6\xD0" },
+        // Real feeds put a line end or blanks before the declaration.
+        EncodingRow { "Big5AfterLineEnd", "big5", kBig5, kGbk, "\r\n" },
+        EncodingRow { "Latin1AfterBlanks", "ISO-8859-1", "caf\xE9", "caf\xA8\xA6", " \t\n" }),
     [](const testing::TestParamInfo<EncodingRow>& info) { return std::string(info.param.name); });
 
 TEST(FeedCharsetTest, Utf16WithByteOrderMarkIsRead)

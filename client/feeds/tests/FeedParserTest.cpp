@@ -71,11 +71,65 @@ TEST(FeedParserTest, LineBreaksLeaveTitleLinkAndDateButStayInDescriptions)
     const RecItems items
         = parse(rss({ { "Two\r\nlines\nhere\rCR", "http://a/\r\nb", "2008-01-15\r\n", "one\r\ntwo" } }));
     ASSERT_EQ(items.size(), 1);
-    EXPECT_EQ(items[0].title, "Twolineshere\rCR");
+    EXPECT_EQ(items[0].title, "TwolineshereCR");
     EXPECT_EQ(items[0].link, "http://a/b");
     EXPECT_EQ(items[0].date, "2008-01-15");
-    EXPECT_EQ(items[0].description, "one\r\ntwo");
+    // Line ends come out as XML reads them: CR LF and a lone CR are one LF.
+    EXPECT_EQ(items[0].description, "one\ntwo");
 }
+
+TEST(FeedParserTest, LoneCarriageReturnsAreLineEndsToo)
+{
+    const RecItems items = parse(rss({ { "a\rb", "http://x/\r", "2008-01-15\r", "one\rtwo\r\rthree" } }));
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].title, "ab");
+    EXPECT_EQ(items[0].link, "http://x/");
+    EXPECT_EQ(items[0].date, "2008-01-15");
+    EXPECT_EQ(items[0].description, "one\ntwo\n\nthree");
+    // A carriage return written as a reference is a character of the text, not a line end;
+    // title, link and date still lose it.
+    const RecItems referenced = parse(rss({ { "a&#13;b", "http://x/&#xD;", "d&#13;", "x&#13;y" } }));
+    ASSERT_EQ(referenced.size(), 1);
+    EXPECT_EQ(referenced[0].title, "ab");
+    EXPECT_EQ(referenced[0].link, "http://x/");
+    EXPECT_EQ(referenced[0].date, "d");
+    EXPECT_EQ(referenced[0].description, "x\ry");
+}
+
+// Character references XML forbids make the document not well-formed; where XML does not
+// read references (CDATA, comments), the same text is harmless.
+struct ReferenceRow {
+    const char* name;
+    QByteArray title;
+    bool wellFormed;
+};
+
+class FeedParserReferenceTest : public testing::TestWithParam<ReferenceRow> { };
+
+TEST_P(FeedParserReferenceTest, ForbiddenCharacterIsAnError)
+{
+    const ReferenceRow& row = GetParam();
+    RecItems items;
+    EXPECT_EQ(
+        FeedParser::parseBody(rss({ { row.title, "http://x/", "d", "b" } }), {}, &items), row.wellFormed);
+    if (row.wellFormed) {
+        ASSERT_EQ(items.size(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FeedParserTest, FeedParserReferenceTest,
+    testing::Values(ReferenceRow { "Nul", "before&#0;after", false },
+        ReferenceRow { "NulHex", "before&#x0000;after", false },
+        ReferenceRow { "ControlCharacter", "a&#1;b", false }, ReferenceRow { "FormFeed", "a&#xC;b", false },
+        ReferenceRow { "Surrogate", "a&#xD800;b", false },
+        ReferenceRow { "NotACharacter", "a&#xFFFE;b", false },
+        ReferenceRow { "BeyondUnicode", "a&#x110000;b", false },
+        ReferenceRow { "HugeNumber", "a&#99999999999999999999;b", false },
+        ReferenceRow { "Tab", "a&#9;b", true }, ReferenceRow { "Ideograph", "a&#20013;b", true },
+        ReferenceRow { "LastCharacter", "a&#x10FFFF;b", true },
+        ReferenceRow { "InsideCdata", "<![CDATA[a&#0;b]]>", true },
+        ReferenceRow { "InsideComment", "a<!-- &#0; -->b", true }),
+    [](const testing::TestParamInfo<ReferenceRow>& info) { return std::string(info.param.name); });
 
 TEST(FeedParserTest, CdataAndEntities)
 {
@@ -86,6 +140,33 @@ TEST(FeedParserTest, CdataAndEntities)
     EXPECT_EQ(items[0].link, "http://a/?x=1&y=2");
     EXPECT_EQ(items[0].description, "<p>escaped</p><p>cdata</p>");
 }
+
+// A text may come in several pieces: CDATA sections split to carry "]]>", text between
+// them, or a CDATA section followed by text. Every piece counts, in order.
+struct PiecesRow {
+    const char* name;
+    QByteArray written;
+    QByteArray text;
+};
+
+class FeedParserPiecesTest : public testing::TestWithParam<PiecesRow> { };
+
+TEST_P(FeedParserPiecesTest, EveryPieceIsRead)
+{
+    const PiecesRow& row = GetParam();
+    const RecItems items = parse(rss({ { row.written, "http://x/", "d", row.written } }));
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].title, row.text);
+    EXPECT_EQ(items[0].description, row.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(FeedParserTest, FeedParserPiecesTest,
+    testing::Values(PiecesRow { "SplitCdata", "<![CDATA[a]]]]><![CDATA[>b]]>", "a]]>b" },
+        PiecesRow { "CdataThenText", "<![CDATA[<b>x</b>]]> and more", "<b>x</b> and more" },
+        PiecesRow { "TextThenCdata", "one <![CDATA[<two>]]>", "one <two>" },
+        PiecesRow { "CdataCommentCdata", "<![CDATA[a]]><!-- c --><![CDATA[b]]>", "ab" },
+        PiecesRow { "SingleCdata", "<![CDATA[only]]>", "only" }),
+    [](const testing::TestParamInfo<PiecesRow>& info) { return std::string(info.param.name); });
 
 TEST(FeedParserTest, ChildNamesAreCaseInsensitiveButTheRootIsNot)
 {

@@ -104,6 +104,25 @@ TEST_F(FeedPipelineTest, TitleWithCrLfIsStoredOnOneLine)
     EXPECT_EQ(FeedPipeline::store(rss({ { "a\r\nb", "l", "d", "x\r\ny" } }), m_path).newCount, 0);
 }
 
+TEST_F(FeedPipelineTest, SeparatorLineInADescriptionForgesNoRecord)
+{
+    const QByteArray forging = "cut here\n*******\nForged\nD\nhttp://forged/\n-1\nforged body";
+    ASSERT_EQ(FeedPipeline::store(
+                  rss({ { "One", "http://a/1", "d1", forging }, { "Two", "http://a/2", "d2", "b" } }), m_path)
+                  .newCount,
+        2);
+    const RecItems records = stored();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[0].title, "One");
+    EXPECT_TRUE(records[0].description.startsWith("cut here"));
+    EXPECT_TRUE(records[0].description.endsWith("forged body"));
+    EXPECT_EQ(records[1].title, "Two");
+    for (const auto& record : records) {
+        EXPECT_FALSE(record.read);
+        EXPECT_NE(record.link, "http://forged/");
+    }
+}
+
 TEST_F(FeedPipelineTest, Big5FeedIsStoredInGbk)
 {
     const QByteArray body = rss({ { "\xA4\xA4\xB0\xEA", "l", "d", "\xB5\xD8" } }, "big5");

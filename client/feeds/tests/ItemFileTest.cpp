@@ -59,6 +59,52 @@ TEST_F(ItemFileTest, DescriptionWithCrLfSpansTwoLinesAndReadsBackAsOne)
     EXPECT_EQ(back[0].description, "onetwo");
 }
 
+// A description line that reads as the separator must not end the record when read back:
+// the lines after it would become a record of their own.
+struct SeparatorLineRow {
+    const char* name;
+    QByteArray description;
+};
+
+class ItemFileSeparatorLineTest : public ItemFileTest,
+                                  public testing::WithParamInterface<SeparatorLineRow> { };
+
+TEST_P(ItemFileSeparatorLineTest, DescriptionNeverEndsTheRecord)
+{
+    const RecItems records { { "First", "http://l/1", "D1", GetParam().description, false },
+        { "Second", "http://l/2", "D2", "two", true } };
+    ASSERT_EQ(ItemFile::write(m_path, records), ItemFile::Status::Ok);
+    RecItems back;
+    ASSERT_EQ(ItemFile::read(m_path, &back), ItemFile::Status::Ok);
+    ASSERT_EQ(back.size(), 2);
+    EXPECT_EQ(back[0].title, "First");
+    EXPECT_FALSE(back[0].read);
+    EXPECT_EQ(back[1].title, "Second");
+    EXPECT_EQ(back[1].link, "http://l/2");
+    EXPECT_TRUE(back[1].read);
+    // Every line of the file still ends in CR LF.
+    const QByteArray bytes = readAll(m_path);
+    EXPECT_EQ(bytes.count('\n'), bytes.count("\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ItemFileTest, ItemFileSeparatorLineTest,
+    testing::Values(SeparatorLineRow { "Alone", "*******" },
+        SeparatorLineRow { "ForgesARecord", "cut\n*******\nForged\nD\nhttp://forged/\n-1\nbody" },
+        SeparatorLineRow { "BetweenCrLfLines", "a\r\n*******\r\nb" },
+        SeparatorLineRow { "AtTheEnd", "a\n*******" }, SeparatorLineRow { "AtTheEndWithCr", "a\n*******\r" },
+        SeparatorLineRow { "Twice", "*******\n*******" }),
+    [](const testing::TestParamInfo<SeparatorLineRow>& info) { return std::string(info.param.name); });
+
+TEST_F(ItemFileTest, LinesThatOnlyLookLikeTheSeparatorStayAsTheyAre)
+{
+    const QByteArray description = "******** and ****** and  *******";
+    ASSERT_EQ(ItemFile::write(m_path, { { "T", "L", "D", description, false } }), ItemFile::Status::Ok);
+    RecItems back;
+    ASSERT_EQ(ItemFile::read(m_path, &back), ItemFile::Status::Ok);
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_EQ(back[0].description, description);
+}
+
 TEST_F(ItemFileTest, LastRecordWithoutSeparatorIsRead)
 {
     writeAll(m_path, "T1\r\nD1\r\nL1\r\n-1\r\nb1\r\n*******\r\nT2\r\nD2\r\nL2\r\n0\r\nb2a\r\nb2b");

@@ -219,6 +219,71 @@ TEST_F(PcRssGetManagerTest, StopsWhileWaitingForSlots)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
+// How the next account's list reaches the scheduler while the previous account's scan
+// still runs (10 fetches under way, 5 channels waiting for a slot).
+enum class HandOver {
+    ResetThenListWithFolder, // sign-out, then the next account's list with its folder
+    ListWithFolderAlone, // the next account's list with its folder, no reset
+    ResetThenSettingsAlone, // sign-out, then only the folder setting changes
+};
+
+struct AccountSwitchCase {
+    const char* name;
+    HandOver handOver;
+};
+
+class PcRssGetManagerAccountSwitchTest : public PcRssGetManagerTest,
+                                         public testing::WithParamInterface<AccountSwitchCase> { };
+
+TEST_P(PcRssGetManagerAccountSwitchTest, PreviousAccountsChannelsNeverReachTheNextFolder)
+{
+    const QString firstFolder = m_dir.path() + QLatin1Char('/');
+    QTemporaryDir nextDir;
+    const QString nextFolder = nextDir.path() + QLatin1Char('/');
+    m_manager.setFinished({}); // stopped fetches store nothing, and that is right here
+    Gate& gate = m_gate;
+    m_gated = true;
+    m_manager.resume(tree(400, 15), firstFolder);
+    ASSERT_TRUE(gate.waitForWaiting(10, 10000));
+
+    const ChannelSnapshot next = tree(500, 3);
+    switch (GetParam().handOver) {
+    case HandOver::ResetThenListWithFolder:
+        m_manager.resetSeenCount();
+        m_manager.resume(next, nextFolder);
+        break;
+    case HandOver::ListWithFolderAlone:
+        m_manager.resume(next, nextFolder);
+        break;
+    case HandOver::ResetThenSettingsAlone:
+        m_manager.resetSeenCount();
+        m_manager.setSettings({ nextFolder, {}, 20000 });
+        break;
+    }
+    gate.open();
+    ASSERT_TRUE(m_manager.waitIdle(20000));
+
+    for (int id = 400; id < 415; ++id) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(QFile::exists(ItemFile::pathFor(nextFolder, id)));
+        // The ten under way were asked for once; the five that waited for a slot never.
+        EXPECT_EQ(m_server.hits("/feed/" + QByteArray::number(id)), id < 410 ? 1 : 0);
+    }
+    const bool nextListHandedOver = GetParam().handOver != HandOver::ResetThenSettingsAlone;
+    for (int id = 500; id < 503; ++id) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(QFile::exists(ItemFile::pathFor(nextFolder, id)), nextListHandedOver);
+        EXPECT_FALSE(QFile::exists(ItemFile::pathFor(firstFolder, id)));
+    }
+    EXPECT_EQ(m_manager.fetchSlots().available(), FetchSlots::kSlots);
+}
+
+INSTANTIATE_TEST_SUITE_P(HandOvers, PcRssGetManagerAccountSwitchTest,
+    testing::Values(AccountSwitchCase { "ResetThenListWithFolder", HandOver::ResetThenListWithFolder },
+        AccountSwitchCase { "ListWithFolderAlone", HandOver::ListWithFolderAlone },
+        AccountSwitchCase { "ResetThenSettingsAlone", HandOver::ResetThenSettingsAlone }),
+    [](const testing::TestParamInfo<AccountSwitchCase>& info) { return std::string(info.param.name); });
+
 TEST(FetchSlotsTest, ReleaseBeyondTheMaximumHasNoEffect)
 {
     FetchSlots pool(2);
