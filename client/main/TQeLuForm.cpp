@@ -1,6 +1,7 @@
 #include "main/TQeLuForm.h"
 
 #include "common/AppPaths.h"
+#include "contacts/ContactController.h"
 #include "main/HandOffServer.h"
 #include "main/LoginPrefill.h"
 #include "main/OwnPresence.h"
@@ -33,7 +34,6 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -202,7 +202,9 @@ void TQeLuForm::wireBinding()
         }
     });
     connect(m_flow.get(), &SignInFlow::panelEnabledChanged, this, &TQeLuForm::setLoginPanelEnabled);
-    connect(m_flow.get(), &SignInFlow::aboutToRequest, this, [this] {
+    connect(m_flow.get(), &SignInFlow::aboutToRequest, this, [this](const QString& user) {
+        // A fresh tree and the picture folder before the address book is asked for.
+        m_contacts->startSession(user, UserFolders::current().userFolder);
         // The first presence goes out before the card, book and feed requests.
         const QStringList problems = m_presence->signIn(UserFolders::current().presenceFile);
         for (const QString& problem : problems) {
@@ -389,10 +391,6 @@ void TQeLuForm::onSignedIn(const QString& user)
     StateProgressBar->setValue(90);
     TimerPulse->start();
 
-    TreeView1->clear();
-    m_group = new QTreeWidgetItem(TreeView1, { QStringLiteral("通讯录好友( 0 )") });
-    m_group->setData(0, Qt::UserRole, 1);
-
     m_presenceBar->setUserName(user);
     m_presenceBar->refresh();
 
@@ -573,8 +571,7 @@ void TQeLuForm::ShowLoginScreen()
     TimerPulse->stop();
     ThistoryTimer->stop();
     CloseSideWindows();
-    TreeView1->clear();
-    m_group = nullptr;
+    m_contacts->endSession();
     pnlMain->hide();
     pnlLogIn->show();
     trayLogout->setVisible(false);

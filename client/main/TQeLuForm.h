@@ -19,6 +19,8 @@
 
 #include <memory>
 
+class ContactController;
+class ContactTreeView;
 class FavoritesController;
 class HandOffServer;
 class OwnPresence;
@@ -32,8 +34,6 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTimer;
-class QTreeWidget;
-class QTreeWidgetItem;
 class SignInFlow;
 class TformChangePwd;
 class TProxySettingForm;
@@ -84,6 +84,8 @@ public:
     bool hasTrayIcon() const { return m_tray != nullptr; }
     SignInFlow& signInFlow() { return *m_flow; }
     OwnPresence& ownPresence() { return *m_presence; }
+    // The contact feature: address book, tree, and the entry points of the contact windows.
+    ContactController& contacts() { return *m_contacts; }
     SideWindowDock& dock() { return m_dock; }
     // The last feed handed over (add-in or command line) once signed in.
     QString handedOverTitle() const { return m_handedTitle; }
@@ -142,6 +144,7 @@ private:
     std::unique_ptr<ProxySettingsFile> m_proxyFile;
     std::unique_ptr<SignInFlow> m_flow;
     std::unique_ptr<OwnPresence> m_presence;
+    ContactController* m_contacts = nullptr; // a child of the window
     SideWindowDock m_dock;
     QPointer<HandOffServer> m_handOff;
 
@@ -166,8 +169,7 @@ private:
     QWidget* pnlMain = nullptr;
     PresenceBar* m_presenceBar = nullptr;
     QLineEdit* editSearch = nullptr;
-    QTreeWidget* TreeView1 = nullptr;
-    QTreeWidgetItem* m_group = nullptr;
+    ContactTreeView* TreeView1 = nullptr;
     QMenu* PopupSetting = nullptr;
 
     // Side windows.

@@ -4,6 +4,8 @@
 #include "main/TQeLuForm.h"
 
 #include "common/LinkLabel.h"
+#include "contacts/ContactController.h"
+#include "contacts/ContactTreeView.h"
 #include "main/PresenceBar.h"
 #include "common/Prompter.h"
 #include "main/QeluStyle.h"
@@ -23,7 +25,6 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -173,11 +174,9 @@ void TQeLuForm::buildMainPanel()
     search->addWidget(imgClose);
     layout->addLayout(search);
 
-    TreeView1 = new QTreeWidget(pnlMain);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setRootIsDecorated(false);
-    TreeView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_contacts = new ContactController(m_binding, this);
+    TreeView1 = m_contacts->createTreeView(pnlMain);
+    m_contacts->setSearchBox(editSearch);
     layout->addWidget(TreeView1, 1);
     connect(m_presenceBar, &PresenceBar::focusTreeWanted, TreeView1, qOverload<>(&QWidget::setFocus));
 
@@ -207,7 +206,10 @@ void TQeLuForm::buildMainPanel()
     auto* labelHelp = makeLink(QStringLiteral("LabelHelp"), QStringLiteral("帮助"), pnlMain);
     auto* lblAdd = makeLink(QStringLiteral("lblAdd"), QStringLiteral("添加好友"), pnlMain);
     labelAction->setEnabled(false);
+    // Enabled by the contact card, which answers the request.
     lblAdd->setEnabled(false);
+    connect(static_cast<LinkLabel*>(lblAdd), &LinkLabel::clicked, m_contacts,
+        &ContactController::requestAddContact);
     links->addWidget(labelSetting);
     links->addWidget(labelAction);
     links->addStretch(1);
@@ -219,7 +221,8 @@ void TQeLuForm::buildMainPanel()
     PopupSetting->setObjectName(QStringLiteral("PopupSetting"));
     QAction* card = PopupSetting->addAction(QStringLiteral("我的名片"));
     card->setObjectName(QStringLiteral("N13"));
-    card->setEnabled(false); // the personal card comes with the contacts
+    card->setEnabled(false); // enabled by the personal card, which answers the request
+    connect(card, &QAction::triggered, m_contacts, &ContactController::requestMyCard);
     QAction* password = PopupSetting->addAction(QStringLiteral("修改密码"));
     password->setObjectName(QStringLiteral("N14"));
     connect(password, &QAction::triggered, this, &TQeLuForm::N14Click);

@@ -265,6 +265,14 @@ void TQeluInterface::onEvent(std::size_t index, KeyValueTable* table)
         if (OnIMConflict) {
             OnIMConflict();
         }
+    } else if (name == QLatin1String("AddContacts")) {
+        if (OnAddContacts && OnAddContactsItem) {
+            if (view.bytes("success").isNull()) {
+                OnAddContactsItem(view);
+            } else {
+                OnAddContacts(view);
+            }
+        }
     } else if (name == QLatin1String("RCCommand")) {
         if (OnRCCommand) {
             OnRCCommand(view.text("devicetype"), view.text("deviceid"), view.text("data"));
@@ -279,7 +287,6 @@ void TQeluInterface::onEvent(std::size_t index, KeyValueTable* table)
             { "ContactAdd", &TQeluInterface::OnContactAdd },
             { "ContactUpdate", &TQeluInterface::OnContactUpdate },
             { "ContactDelete", &TQeluInterface::OnContactDelete },
-            { "AddContacts", &TQeluInterface::OnAddContacts },
             { "DeleteContacts", &TQeluInterface::OnDeleteContacts },
             { "GetContactPhoto", &TQeluInterface::OnGetContactPhoto },
             { "GetAllContactPhoto", &TQeluInterface::OnGetAllContactPhoto },

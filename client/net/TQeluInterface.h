@@ -110,7 +110,11 @@ public:
     TableSlot OnContactAdd;
     TableSlot OnContactUpdate;
     TableSlot OnContactDelete;
+    // A batch upload answers with its counts ("success", "fail") and then one table per
+    // stored contact: the first goes to OnAddContacts, each contact to OnAddContactsItem,
+    // and only when both are filled.
     TableSlot OnAddContacts;
+    TableSlot OnAddContactsItem;
     TableSlot OnDeleteContacts;
     TableSlot OnGetContactPhoto;
     TableSlot OnGetAllContactPhoto;
