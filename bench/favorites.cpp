@@ -2,7 +2,8 @@
 // ASCII names), read from the service's favorites text and shown (the window offscreen,
 // painted), and one keystroke in the search box over that tree (search and repaint).
 // Prints the median of each over repeated runs against the goals (shown within 100 ms,
-// a keystroke within one frame, 16 ms).
+// a keystroke within one frame, 16 ms), as wall time and as the CPU time of the UI thread
+// (on a machine shared with other work the wall time also counts the waits for a core).
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/favorites [runs]
 #include "favorites/TTBookMarkForm.h"
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -41,6 +44,28 @@ QByteArray serviceText()
     return text;
 }
 
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Wall and CPU milliseconds of each run.
+struct Runs {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    void time(const std::function<void()>& run)
+    {
+        QElapsedTimer timer;
+        const double cpuStart = threadCpuMs();
+        timer.start();
+        run();
+        wall.push_back(timer.nsecsElapsed() / 1e6);
+        cpu.push_back(threadCpuMs() - cpuStart);
+    }
+};
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -62,13 +87,12 @@ int main(int argc, char** argv)
     auto* search = form.findChild<QLineEdit*>(QStringLiteral("EditSearch"));
     auto* view = form.findChild<QTreeView*>(QStringLiteral("BookMarkTreeView"));
 
-    std::vector<double> shown;
+    Runs shown;
     for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        form.controller().contentArrived(text);
-        form.repaint();
-        shown.push_back(timer.nsecsElapsed() / 1e6);
+        shown.time([&] {
+            form.controller().contentArrived(text);
+            form.repaint();
+        });
         QApplication::processEvents();
     }
     if (form.controller().total() != kGroups * kPerGroup || view->model()->rowCount(view->rootIndex()) != 1) {
@@ -81,25 +105,22 @@ int main(int argc, char** argv)
     search->setFocus();
     search->clear();
     QTest::keyClicks(search, QStringLiteral("x"));
-    std::vector<double> keys;
+    Runs keys;
     for (int run = 0; run < runs * 4; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        if (run % 2 == 0) {
-            QTest::keyClick(search, Qt::Key_W);
-        } else {
-            QTest::keyClick(search, Qt::Key_Backspace);
-        }
-        form.repaint();
-        keys.push_back(timer.nsecsElapsed() / 1e6);
+        keys.time([&] {
+            QTest::keyClick(search, run % 2 == 0 ? Qt::Key_W : Qt::Key_Backspace);
+            form.repaint();
+        });
     }
     const int found = form.controller().model()->root()->children.size();
 
     std::printf("favorites: %d in %d groups, %lld bytes of text\n", kGroups * kPerGroup, kGroups,
         static_cast<long long>(text.size()));
-    std::printf("read and shown:  median %.1f ms over %d runs (goal 100 ms) %s\n", median(shown), runs,
-        median(shown) <= 100 ? "met" : "NOT MET");
-    std::printf("search keystroke: median %.1f ms over %d keys, %d found for \"x\" (goal 16 ms) %s\n",
-        median(keys), static_cast<int>(keys.size()), found, median(keys) <= 16 ? "met" : "NOT MET");
+    std::printf("read and shown:   median %.1f ms wall, %.1f ms CPU over %d runs (goal 100 ms) %s\n",
+        median(shown.wall), median(shown.cpu), runs, median(shown.wall) <= 100 ? "met" : "NOT MET");
+    std::printf("search keystroke: median %.1f ms wall, %.1f ms CPU over %d keys, %d found for \"x\" (goal "
+                "16 ms) %s\n",
+        median(keys.wall), median(keys.cpu), static_cast<int>(keys.wall.size()), found,
+        median(keys.wall) <= 16 ? "met" : "NOT MET");
     return 0;
 }

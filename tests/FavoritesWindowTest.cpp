@@ -315,13 +315,13 @@ TEST_F(FavoritesWindowTest, ImportSendsOnlyWhatIsNewAndReloadsTheTree)
     EXPECT_TRUE(part<QWidget>("Label8")->isEnabled());
 
     // The same folder again: nothing new, nothing sent.
-    const int before = m_codes.size();
+    const QString lastSent = controller().lastRequest();
     m_prompter.fileNames.push_back(links);
     m_form->favorites()->importBookmarks();
     QTest::mouseClick(chooser->findChild<QPushButton*>("btnFolder"), Qt::LeftButton);
     EXPECT_EQ(messages().last(), "您的本地收藏夹没有增加新的内容，不需导入!");
-    QTest::qWait(200);
-    EXPECT_EQ(m_codes.size(), before);
+    EXPECT_EQ(controller().lastRequest(), lastSent);
+    EXPECT_TRUE(part<QWidget>("Label8")->isEnabled());
 }
 
 TEST_F(FavoritesWindowTest, ExportWritesABookmarkFile)

@@ -9,6 +9,8 @@
 struct BookmarkLink {
     QString name;
     QString url;
+
+    bool operator==(const BookmarkLink&) const = default;
 };
 
 struct BookmarkFolder {
@@ -19,8 +21,3 @@ struct BookmarkFolder {
     int linkCount() const;
     bool operator==(const BookmarkFolder&) const = default;
 };
-
-inline bool operator==(const BookmarkLink& a, const BookmarkLink& b)
-{
-    return a.name == b.name && a.url == b.url;
-}

@@ -6,7 +6,8 @@ namespace {
 
 QString textOf(QByteArrayView bytes)
 {
-    return QString::fromUtf8(XmlEscape::unescape(bytes.toByteArray()));
+    return bytes.contains('&') ? QString::fromUtf8(XmlEscape::unescape(bytes.toByteArray()))
+                               : QString::fromUtf8(bytes);
 }
 
 // The bytes between from (exclusive) and to (exclusive), or nothing when they cross.
