@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <mutex>
 
 namespace feeds {
@@ -33,17 +34,22 @@ size_t onData(char* data, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
-    if (transfer->body.isEmpty()) {
-        // Growing by doubling would hold up to twice the body; the length is known by now.
-        curl_off_t length = -1;
-        if (curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK
-            && length > 0 && length <= transfer->maxBodyBytes) {
-            transfer->body.reserve(static_cast<qsizetype>(length));
-        }
-    }
-    if (transfer->body.size() + static_cast<qint64>(bytes) > transfer->maxBodyBytes) {
+    const qint64 needed = transfer->body.size() + static_cast<qint64>(bytes);
+    if (needed > transfer->maxBodyBytes) {
         transfer->tooLarge = true;
         return CURL_WRITEFUNC_ERROR;
+    }
+    if (needed > transfer->body.capacity()) {
+        // The buffer grows with what arrives, never ahead of it: a server that announces a
+        // large body and sends little holds only what it sent. Doubling, but not beyond the
+        // announced length, so a complete body ends in a buffer of its own size.
+        qint64 capacity = std::max<qint64>(needed, 2 * static_cast<qint64>(transfer->body.capacity()));
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK
+            && length >= needed) {
+            capacity = std::min<qint64>(capacity, length);
+        }
+        transfer->body.reserve(static_cast<qsizetype>(std::min(capacity, transfer->maxBodyBytes)));
     }
     transfer->body.append(data, static_cast<qsizetype>(bytes));
     return bytes;

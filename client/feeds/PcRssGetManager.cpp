@@ -59,8 +59,90 @@ void PcRssGetManager::setCaptions(GetItemThread::Captions captions)
 
 void PcRssGetManager::setClaim(Claim claim)
 {
+    setClaim(nullptr, std::move(claim));
+}
+
+void PcRssGetManager::setClaim(QObject* uiThread, Claim claim)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_claimThread = uiThread;
+    m_claimPosted = uiThread != nullptr;
     m_claim = std::move(claim);
+}
+
+bool PcRssGetManager::waitingForClaim() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_waitingForClaim;
+}
+
+bool PcRssGetManager::claimOnUiThread(const Claim& claim, QObject* uiThread, int nodeIndex, qint32 id,
+    std::stop_token stop, std::stop_token ended)
+{
+    // Shared with the posted call, which may run after this wait has been given up.
+    struct Pending {
+        enum class State { Posted, Running, Answered, GivenUp };
+        std::mutex mutex;
+        std::condition_variable changed;
+        State state = State::Posted;
+        bool claimed = false;
+    };
+    using State = Pending::State;
+    auto pending = std::make_shared<Pending>();
+    // Runs where the manager is stopped or the list ends, often on the UI thread itself, and
+    // also when Qt drops the posted call because the object is gone: a claim not started yet
+    // is given up. One that runs is waited for: it cannot run on a thread that is busy
+    // stopping us.
+    const auto giveUp = [pending] {
+        {
+            std::lock_guard<std::mutex> lock(pending->mutex);
+            if (pending->state == State::Posted) {
+                pending->state = State::GivenUp;
+            }
+        }
+        pending->changed.notify_all();
+    };
+    std::shared_ptr<void> whenDropped(nullptr, [giveUp](void*) { giveUp(); });
+    const bool posted = QMetaObject::invokeMethod(
+        uiThread,
+        [pending, claim, nodeIndex, id, whenDropped = std::move(whenDropped)] {
+            {
+                std::lock_guard<std::mutex> lock(pending->mutex);
+                if (pending->state == State::GivenUp) {
+                    return;
+                }
+                pending->state = State::Running;
+            }
+            const bool claimed = claim(nodeIndex, id);
+            {
+                std::lock_guard<std::mutex> lock(pending->mutex);
+                pending->claimed = claimed;
+                pending->state = State::Answered;
+            }
+            pending->changed.notify_all();
+        },
+        Qt::QueuedConnection);
+    if (!posted) {
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_waitingForClaim = true;
+    }
+    bool claimed = false;
+    {
+        const std::stop_callback onStop(stop, giveUp);
+        const std::stop_callback onListEnded(ended, giveUp);
+        std::unique_lock<std::mutex> lock(pending->mutex);
+        pending->changed.wait(
+            lock, [&] { return pending->state == State::Answered || pending->state == State::GivenUp; });
+        claimed = pending->state == State::Answered && pending->claimed;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_waitingForClaim = false;
+    }
+    return claimed;
 }
 
 void PcRssGetManager::setFinished(Finished finished)
@@ -153,6 +235,8 @@ void PcRssGetManager::schedulerLoop(std::stop_token stop)
         ChannelSnapshot snapshot;
         Claim claim;
         ListTicket list;
+        QPointer<QObject> uiThread;
+        bool claimPosted = false;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_scanning = false;
@@ -164,6 +248,8 @@ void PcRssGetManager::schedulerLoop(std::stop_token stop)
             m_seen = static_cast<int>(m_latest.size());
             snapshot = m_latest;
             claim = m_claim;
+            uiThread = m_claimThread;
+            claimPosted = m_claimPosted;
             list = currentListLocked();
         }
         for (int i = 0; i < snapshot.size(); ++i) {
@@ -174,8 +260,14 @@ void PcRssGetManager::schedulerLoop(std::stop_token stop)
             if (node.kind != 1 || node.fetched) {
                 continue;
             }
-            if (claim && !claim(i, node.id)) {
-                continue;
+            if (claim) {
+                // A window gone since the claim was set claims nothing.
+                const bool claimed = !claimPosted ? claim(i, node.id)
+                    : uiThread ? claimOnUiThread(claim, uiThread, i, node.id, stop, list.ended)
+                               : false;
+                if (!claimed) {
+                    continue;
+                }
             }
             if (!writeItemToFile(node.url, node.id, list, stop)) {
                 break;

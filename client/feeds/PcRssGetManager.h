@@ -6,6 +6,8 @@
 #include "net/ConnectionSettings.h"
 
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <condition_variable>
@@ -45,8 +47,11 @@ using ChannelSnapshot = QList<ChannelNode>;
 // Sign-out. Call resetSeenCount() on sign-out, before the tree is emptied. It ends the
 // running scan (a scan waiting for a slot gives up at once), stops the workers still
 // fetching that list (a download under way ends and writes nothing; no caption is reported)
-// and forgets the list,
-// so nothing is fetched until the next account's list is handed over.
+// and forgets the list, so nothing is fetched until the next account's list is handed over.
+//
+// Claims. setClaim(window, claim) runs the claim (set the node's Fetched flag) on the
+// window's thread; the scheduler waits for it, but the wait ends when the manager is
+// destroyed or the list ends, so neither deadlocks with a claim in flight.
 //
 // Created on first need, it lives until the program ends (the destructor stops the
 // scheduler and every worker cooperatively and joins them).
@@ -58,9 +63,9 @@ public:
         int readTimeoutMs = 20000;
     };
 
-    // Sets the node's Fetched flag on the UI thread (the caller makes it synchronous) and
-    // says whether it was still clear; false skips the channel. Without one, every channel
-    // of the snapshot that is not marked fetched is taken.
+    // Sets the node's Fetched flag and says whether it was still clear; false skips the
+    // channel. Without one, every channel of the snapshot that is not marked fetched is
+    // taken.
     using Claim = std::function<bool(int nodeIndex, qint32 channelId)>;
     using Finished = std::function<void(const GetItemThread::Request&, const GetItemThread::Outcome&)>;
 
@@ -72,6 +77,13 @@ public:
     // Connection and time-out are read when each worker starts.
     void setSettings(Settings settings);
     void setCaptions(GetItemThread::Captions captions);
+    // The claim runs on the thread of `uiThread` (the object that owns the tree): the
+    // scheduler posts it there and waits for the answer, but gives up waiting when the
+    // manager is destroyed or the list ends, so neither can deadlock with a claim in
+    // waiting; a claim given up is not run. The object should outlive the manager (a
+    // claim set for an object that is gone claims nothing). Without an object the claim
+    // runs on the scheduler thread and must not wait for the UI thread.
+    void setClaim(QObject* uiThread, Claim claim);
     void setClaim(Claim claim);
     // Called on the worker thread after each fetch, before its slot is given back.
     void setFinished(Finished finished);
@@ -99,6 +111,8 @@ public:
 
     FetchSlots& fetchSlots() { return m_slots; }
     int runningWorkers() const;
+    // True while the scheduler waits for a claim posted to the UI thread.
+    bool waitingForClaim() const;
     // True once the scheduler sleeps with nothing left to scan and no worker runs.
     bool waitIdle(int timeoutMs);
 
@@ -111,6 +125,8 @@ private:
     };
 
     void schedulerLoop(std::stop_token stop);
+    bool claimOnUiThread(const Claim& claim, QObject* uiThread, int nodeIndex, qint32 id,
+        std::stop_token stop, std::stop_token ended);
     bool writeItemToFile(const QString& url, qint32 id, const ListTicket& list, std::stop_token stop);
     bool startWorker(const QString& url, qint32 id, const ListTicket& list);
     ListTicket currentListLocked() const;
@@ -130,6 +146,9 @@ private:
     Settings m_settings;
     GetItemThread::Captions m_captions;
     Claim m_claim;
+    QPointer<QObject> m_claimThread;
+    bool m_claimPosted = false;
+    bool m_waitingForClaim = false;
     Finished m_finished;
     ChannelSnapshot m_latest;
     bool m_haveList = false;

@@ -12,6 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using feeds::GetItemThread;
 using feeds::ItemFile;
 using feeds::RecItems;
@@ -177,6 +183,37 @@ TEST_F(GetItemThreadTest, StallingServerHitsTheReadTimeOut)
     expectNothingWritten(outcome);
     EXPECT_GE(timer.elapsed(), 900);
     EXPECT_LT(timer.elapsed(), 10000);
+}
+
+// Heap in use by the whole process, mapped blocks included.
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+TEST_F(GetItemThreadTest, StalledDownloadHoldsOnlyWhatArrived)
+{
+    // The server announces 48 MB, sends a few bytes and goes silent until the read time-out.
+    HttpAnswer answered = answer(200, QByteArray(48 * 1024 * 1024, 'x'));
+    answered.stallAfter = 1000;
+    m_server.route("/stalled", answered);
+    const size_t before = heapInUse();
+    std::atomic<bool> done { false };
+    GetItemThread::Outcome outcome;
+    std::thread worker([&] {
+        outcome = fetch("/stalled", {}, 1500);
+        done = true;
+    });
+    size_t most = before;
+    while (!done) {
+        most = std::max(most, heapInUse());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    worker.join();
+    expectNothingWritten(outcome);
+    EXPECT_EQ(m_server.hits("/stalled"), 1);
+    EXPECT_LT(most - before, size_t(8 * 1024 * 1024));
 }
 
 TEST_F(GetItemThreadTest, RefusedConnectionFails)

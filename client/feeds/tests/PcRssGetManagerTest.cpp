@@ -4,6 +4,9 @@
 #include "LoopbackHttpServer.h"
 #include "TestFeeds.h"
 
+#include "WaitFor.h"
+
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -175,6 +178,87 @@ TEST_F(PcRssGetManagerTest, ClaimDecidesOnTheUiSide)
     EXPECT_EQ(m_server.hits("/feed/1"), 1);
     EXPECT_EQ(m_server.hits("/feed/2"), 0);
     EXPECT_EQ(m_server.hits("/feed/3"), 1);
+}
+
+TEST_F(PcRssGetManagerTest, ClaimRunsOnTheUiThread)
+{
+    QObject window; // stands for the channel window, which owns the tree
+    const std::thread::id uiThread = std::this_thread::get_id();
+    std::set<qint32> flags;
+    std::atomic<int> elsewhere { 0 };
+    m_manager.setClaim(&window, [&](int, qint32 id) {
+        elsewhere += std::this_thread::get_id() != uiThread;
+        return flags.insert(id).second;
+    });
+    flags.insert(2);
+    m_manager.resume(tree(1, 3));
+    // The claims wait for this thread's event loop.
+    ASSERT_TRUE(
+        qelutest::waitFor([&] { return m_manager.seenCount() == 4 && m_manager.waitIdle(0); }, 20000));
+    EXPECT_EQ(elsewhere, 0);
+    EXPECT_EQ(flags, (std::set<qint32> { 1, 2, 3 }));
+    EXPECT_EQ(m_server.hits("/feed/1"), 1);
+    EXPECT_EQ(m_server.hits("/feed/2"), 0);
+    EXPECT_EQ(m_server.hits("/feed/3"), 1);
+}
+
+// The UI thread destroys the manager, or signs out, while the scheduler waits for a claim
+// posted to that very thread: the wait is given up and the claim never runs.
+struct ClaimWaitRow {
+    const char* name;
+    bool destroy; // else sign-out
+};
+
+class PcRssGetManagerClaimWaitTest : public PcRssGetManagerTest,
+                                     public testing::WithParamInterface<ClaimWaitRow> { };
+
+TEST_P(PcRssGetManagerClaimWaitTest, UiThreadEndsAWaitingClaim)
+{
+    QObject window;
+    std::atomic<int> claims { 0 };
+    auto manager = std::make_unique<PcRssGetManager>();
+    manager->setSettings({ m_dir.path() + QLatin1Char('/'), {}, 20000 });
+    manager->setClaim(&window, [&](int, qint32) {
+        ++claims;
+        return true;
+    });
+    manager->resume(tree(1, 3));
+    // No events are processed here, so the first claim stays posted.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!manager->waitingForClaim() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(manager->waitingForClaim());
+    const auto started = std::chrono::steady_clock::now();
+    if (GetParam().destroy) {
+        manager.reset();
+    } else {
+        manager->resetSeenCount();
+        ASSERT_TRUE(manager->waitIdle(20000));
+        EXPECT_FALSE(manager->waitingForClaim());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    // The posted claim, delivered now, is not run.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(claims, 0);
+    EXPECT_EQ(m_server.hits("/feed/1"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(PcRssGetManagerTest, PcRssGetManagerClaimWaitTest,
+    testing::Values(
+        ClaimWaitRow { "DestroyedOnTheUiThread", true }, ClaimWaitRow { "SignOutOnTheUiThread", false }),
+    [](const testing::TestParamInfo<ClaimWaitRow>& info) { return std::string(info.param.name); });
+
+TEST_F(PcRssGetManagerTest, ClaimForAWindowThatIsGoneClaimsNothing)
+{
+    auto window = std::make_unique<QObject>();
+    m_manager.setClaim(window.get(), [](int, qint32) { return true; });
+    window.reset();
+    m_manager.resume(tree(1, 2));
+    ASSERT_TRUE(m_manager.waitIdle(20000));
+    EXPECT_EQ(m_server.hits("/feed/1"), 0);
+    EXPECT_EQ(m_server.hits("/feed/2"), 0);
 }
 
 TEST_F(PcRssGetManagerTest, SignOutResetLetsTheSameListBeFetchedAgain)

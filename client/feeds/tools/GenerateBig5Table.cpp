@@ -3,8 +3,11 @@
 // instead of a hand-kept blob:
 //   decode each BIG5 pair (lead 0xA1..0xFE, trail 0x40..0x7E / 0xA1..0xFE) with ICU "Big5",
 //   fold it with OpenCC "t2s.json", encode it with ICU "GB2312";
-//   a result that is not exactly one GB2312 double-byte code becomes 0x2020 (two blanks),
-//   so the converted text keeps its byte length.
+//   a result that is not exactly one code GB2312 itself assigns (rows 1-9 and 16-87, without
+//   the later GBK additions the converters also map there) or that does not decode back to
+//   the same character becomes 0x2020 (two blanks), so the converted text keeps its byte
+//   length. The BIG5 user-defined area (FA40-FEFE, the Hong Kong characters) thus becomes
+//   blanks, instead of private-use codes or look-alikes.
 // A few rows are fixed by our format and override what the libraries say (see kFixedRows).
 //
 // Usage: qelu_big5_table_gen OUTPUT.cpp
@@ -42,6 +45,32 @@ constexpr std::array<FixedRow, 8> kFixedRows { {
     { 0xB0EA, 0xB9FA },
     { 0xB5D8, 0xBBAA },
 } };
+
+// The codes GB2312 assigns: 682 symbols in rows 1-9, 6763 hanzi in rows 16-87. ICU's
+// GB2312 converter also maps codes GBK added inside these rows (small Roman numerals, the
+// euro sign...), which other GB2312 readers do not know.
+struct CodeRange {
+    std::uint16_t first;
+    std::uint16_t last;
+};
+constexpr std::array<CodeRange, 16> kGb2312Codes { { { 0xA1A1, 0xA1FE }, { 0xA2B1, 0xA2E2 },
+    { 0xA2E5, 0xA2EE }, { 0xA2F1, 0xA2FC }, { 0xA3A1, 0xA3FE }, { 0xA4A1, 0xA4F3 }, { 0xA5A1, 0xA5F6 },
+    { 0xA6A1, 0xA6B8 }, { 0xA6C1, 0xA6D8 }, { 0xA7A1, 0xA7C1 }, { 0xA7D1, 0xA7F1 }, { 0xA8A1, 0xA8BA },
+    { 0xA8C5, 0xA8E9 }, { 0xA9A4, 0xA9EF }, { 0xB0A1, 0xD7F9 }, { 0xD8A1, 0xF7FE } } };
+
+bool isGb2312Code(int high, int low)
+{
+    if (high < 0xA1 || high > 0xFE || low < 0xA1 || low > 0xFE) {
+        return false;
+    }
+    const int code = high << 8 | low;
+    for (const CodeRange& range : kGb2312Codes) {
+        if (code >= range.first && code <= range.last) {
+            return true;
+        }
+    }
+    return false;
+}
 
 int indexOf(int lead, int trail)
 {
@@ -87,6 +116,7 @@ bool openConverters(Converters& c)
     // Stop instead of substituting, so an unmapped code is seen as a failure.
     ucnv_setToUCallBack(c.big5, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     ucnv_setFromUCallBack(c.gb2312, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    ucnv_setToUCallBack(c.gb2312, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     ucnv_setToUCallBack(c.utf8, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     ucnv_setFromUCallBack(c.utf8, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     if (U_FAILURE(status)) {
@@ -142,7 +172,16 @@ std::uint16_t foldPair(Converters& c, int lead, int trail)
     }
     const auto high = static_cast<unsigned char>(gb[0]);
     const auto low = static_cast<unsigned char>(gb[1]);
-    if (high < 0xA1 || high > 0xFE || low < 0xA1 || low > 0xFE) {
+    if (!isGb2312Code(high, low)) {
+        return 0x2020;
+    }
+    // The code must read back as the character it was made from (no fallback mapping).
+    UChar back[8];
+    status = U_ZERO_ERROR;
+    ucnv_reset(c.gb2312);
+    const int backLength = ucnv_toUChars(c.gb2312, back, 8, gb, 2, &status);
+    if (U_FAILURE(status) || backLength != foldedWideLength
+        || std::memcmp(back, wide, sizeof(UChar) * static_cast<size_t>(backLength)) != 0) {
         return 0x2020;
     }
     return static_cast<std::uint16_t>(high << 8 | low);
