@@ -213,6 +213,7 @@ void SignInFlow::signInRegistered(bool saveAccount)
 {
     m_registering = false;
     m_saveRegisteredAccount = saveAccount;
+    m_openCardAfterSignIn = true;
     m_request = Request();
     m_request.userName = m_registeredName;
     m_request.password = m_registeredPassword;

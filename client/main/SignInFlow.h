@@ -18,6 +18,8 @@
 #include <QObject>
 #include <QString>
 
+#include <utility>
+
 class TQeluInterface;
 
 class SignInFlow : public QObject {
@@ -57,6 +59,9 @@ public:
     // 70). saveAccount: the registered account is remembered with its password.
     void signInRegistered(bool saveAccount);
     bool isRegistering() const { return m_registering; }
+    // Whether the personal card is to open after this sign-in (a new account's first);
+    // true once, then cleared.
+    bool takeOpenCardFollowUp() { return std::exchange(m_openCardAfterSignIn, false); }
     // The service registered an account by itself (IMAutoRegister): its name and password are
     // the ones the countdown signs in with.
     void setRegisteredAccount(const QString& userName, const QString& password);
@@ -120,6 +125,7 @@ private:
     QString m_registeredName;
     QString m_registeredPassword;
     bool m_saveRegisteredAccount = false;
+    bool m_openCardAfterSignIn = false;
     QStringList m_warnings;
     std::function<void(int, const QString&)> m_notice;
     QList<QMetaObject::Connection> m_connections;

@@ -19,6 +19,7 @@
 #include "net/TLog.h"
 #include "net/TProxySettingForm.h"
 #include "net/TQeluInterface.h"
+#include "contacts/ContactWindows.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -122,6 +123,8 @@ TQeLuForm::~TQeLuForm()
     m_binding.OnCompressed = nullptr;
     m_binding.OnIMAuthSet = nullptr;
     m_binding.OnIMRegister = nullptr;
+    delete m_contactWindows;
+    m_contactWindows = nullptr;
     m_flow.reset();
     delete m_proxyForm;
     delete m_registerForm;
@@ -166,6 +169,10 @@ void TQeLuForm::buildSideWindows()
         m_dock.slideOut(m_registerForm);
         registerLabel->setEnabled(true);
     });
+
+    m_contactWindows = new ContactWindows(
+        m_binding, *m_contacts, this, [this] { return m_flow->currentUser(); }, this);
+    connect(m_contactWindows, &ContactWindows::userLabelChanged, m_presenceBar, &PresenceBar::setUserName);
 
     m_changePwdForm = new TformChangePwd;
     m_changePwdForm->setObjectName(QStringLiteral("TformChangePwd"));
@@ -398,6 +405,9 @@ void TQeLuForm::onSignedIn(const QString& user)
     StateProgressBar->hide();
     pnlMain->show();
     applyMainSize();
+    if (m_flow->takeOpenCardFollowUp()) {
+        m_contactWindows->N10Click(); // a new account fills in its card first
+    }
 
     trayPresence->menuAction()->setVisible(true);
     trayPresence->setEnabled(true);
@@ -598,6 +608,9 @@ void TQeLuForm::CloseSideWindows()
         if (side && side->isVisible()) {
             m_dock.slideOut(side);
         }
+    }
+    if (m_contactWindows) {
+        m_contactWindows->closeWindows();
     }
 }
 

@@ -23,6 +23,7 @@ class ContactController;
 class ContactTreeView;
 class FavoritesController;
 class HandOffServer;
+class ContactWindows;
 class OwnPresence;
 class PresenceBar;
 class QAction;
@@ -97,6 +98,7 @@ public:
     TformChangePwd* changePasswordForm() const { return m_changePwdForm; }
     FavoritesController* favorites() const { return m_favorites; }
     QMenu* trayMenu() const { return m_trayMenu; }
+    ContactWindows* contactWindows() const { return m_contactWindows; }
 
 signals:
     // The window is shown and the login panel painted once (start-up measurements).
@@ -177,6 +179,7 @@ private:
     TRegisterForm* m_registerForm = nullptr;
     TformChangePwd* m_changePwdForm = nullptr;
     FavoritesController* m_favorites = nullptr;
+    ContactWindows* m_contactWindows = nullptr;
 
     // Tray.
     QSystemTrayIcon* m_tray = nullptr;

@@ -206,8 +206,6 @@ void TQeLuForm::buildMainPanel()
     auto* labelHelp = makeLink(QStringLiteral("LabelHelp"), QStringLiteral("帮助"), pnlMain);
     auto* lblAdd = makeLink(QStringLiteral("lblAdd"), QStringLiteral("添加好友"), pnlMain);
     labelAction->setEnabled(false);
-    // Enabled by the contact card, which answers the request.
-    lblAdd->setEnabled(false);
     connect(static_cast<LinkLabel*>(lblAdd), &LinkLabel::clicked, m_contacts,
         &ContactController::requestAddContact);
     links->addWidget(labelSetting);
@@ -221,7 +219,6 @@ void TQeLuForm::buildMainPanel()
     PopupSetting->setObjectName(QStringLiteral("PopupSetting"));
     QAction* card = PopupSetting->addAction(QStringLiteral("我的名片"));
     card->setObjectName(QStringLiteral("N13"));
-    card->setEnabled(false); // enabled by the personal card, which answers the request
     connect(card, &QAction::triggered, m_contacts, &ContactController::requestMyCard);
     QAction* password = PopupSetting->addAction(QStringLiteral("修改密码"));
     password->setObjectName(QStringLiteral("N14"));
