@@ -314,4 +314,40 @@ TEST_F(ContactCardWindowTest, CallerPictureFromTheHoverCardGoesToThatContactOnly
     EXPECT_EQ(uploaded.size(), QSize(59, 29));
 }
 
+TEST_F(ContactCardWindowTest, ContactCardChangesAndRemovesTheContactsPicture)
+{
+    signIn();
+    const QString id = QString::number(row(6)->id);
+    contacts().requestEditContact(row(6)->id);
+    ASSERT_TRUE(waitFor([&] { return card()->isVisible() && confirm()->isEnabled(); }, 20000));
+
+    // "更改": the third gallery picture.
+    QTest::mouseClick(in<QPushButton>(card(), "Button1"), Qt::LeftButton);
+    TQeLuUserPicForm* chooser = windows().pictureChooser();
+    ASSERT_TRUE(waitFor([&] { return chooser->isVisible(); }));
+    chooser->selectEntry(2);
+    QTest::mouseClick(in<QPushButton>(chooser, "btnOK"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !chooser->isVisible() && card()->isEnabled(); }));
+    EXPECT_TRUE(card()->picture().changed);
+    QTest::mouseClick(confirm(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !card()->isVisible(); }, 20000))
+        << m_prompter.texts().join('|').toStdString();
+    EXPECT_EQ(QImage(PictureFiles::contactPicturePng(id)), QImage(PictureFiles::galleryPng(3)));
+
+    QSignalSpy photos(&contacts().book(), &ContactBook::photoArrived);
+    m_binding->getContactPhoto(id);
+    ASSERT_TRUE(waitFor([&] { return !photos.isEmpty(); }, 20000));
+    EXPECT_EQ(QImage::fromData(photos.at(0).at(1).toByteArray(), "PNG").size(), QSize(80, 80));
+
+    // "删除": the file goes at once, the service is told on Confirm.
+    contacts().requestEditContact(row(6)->id);
+    ASSERT_TRUE(waitFor([&] { return card()->isVisible() && confirm()->isEnabled(); }, 20000));
+    QTest::mouseClick(in<QPushButton>(card(), "Button2"), Qt::LeftButton);
+    EXPECT_FALSE(QFile::exists(PictureFiles::contactPicturePng(id)));
+    EXPECT_TRUE(card()->picture().deleted);
+    QTest::mouseClick(confirm(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !card()->isVisible(); }, 20000));
+    EXPECT_FALSE(card()->picture().deleted);
+}
+
 } // namespace

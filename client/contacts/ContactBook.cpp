@@ -14,6 +14,7 @@ ContactBook::ContactBook(TQeluInterface& binding, QObject* parent)
     m_events.onUpdated = [this](int id) { updateConfirmedBy(id); };
     m_events.onBatchResult = [this](int success, int fail) { emit batchCounted(success, fail); };
     m_events.onBatchItem = [this](const RContactItem& record) { batchItem(record); };
+    m_events.onAddFailed = [this] { emit addFailed(); };
     m_events.onPhoto = [this](const QString& id, const QByteArray& photo) { emit photoArrived(id, photo); };
     m_events.onAllPhotos
         = [this](const QString& id, const QByteArray& photo) { allPhotosPicture(id, photo); };

@@ -62,6 +62,8 @@ public:
 signals:
     void listCompleted();
     void addConfirmed(int id);
+    // The service refused an add (the notice said so): the card may be sent again.
+    void addFailed();
     void updateConfirmed(int id);
     void detailForCard(const RContactItem& record);
     // GetContactPhoto: the contact card's picture.

@@ -46,6 +46,7 @@ ContactCardFeature::ContactCardFeature(TQeluInterface& binding, ContactControlle
     connect(&book, &ContactBook::photoArrived, m_card, &TformCard::photoArrived);
     connect(&book, &ContactBook::addConfirmed, m_card, [this](int) { m_card->addConfirmed(); });
     connect(&book, &ContactBook::updateConfirmed, m_card, &TformCard::updateConfirmed);
+    connect(&book, &ContactBook::addFailed, m_card, &TformCard::addFailed);
 }
 
 ContactCardFeature::~ContactCardFeature()

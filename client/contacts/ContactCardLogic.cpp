@@ -49,13 +49,7 @@ Form toForm(const RContactItem& record)
     for (const Box& box : boxes()) {
         form.texts.insert(QString::fromLatin1(box.rule.control), record.text(box.field));
     }
-    const QString birthday = record.text(F::Birthday);
-    if (!birthday.isEmpty()) {
-        form.birthday = QDate::fromString(birthday, QStringLiteral("yyyy-MM-dd"));
-        if (!form.birthday.isValid()) {
-            form.birthday = QDate::fromString(birthday, QStringLiteral("yyyy-M-d"));
-        }
-    }
+    form.birthday = FieldRules::dateFromText(record.text(F::Birthday));
     return form;
 }
 

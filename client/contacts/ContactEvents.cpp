@@ -122,6 +122,9 @@ void ContactEvents::addEvent(const EngineTable& table)
     if (id < 0) {
         TLog::log(QStringLiteral("Add Contact Fail"), 1);
         notice(3, QStringLiteral("好友添加失败"));
+        if (onAddFailed) {
+            onAddFailed();
+        }
         return;
     }
     TLog::log(QStringLiteral("Add Contact Succeed"), 1);

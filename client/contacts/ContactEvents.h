@@ -48,6 +48,7 @@ public:
     std::function<void(const RContactItem* record)> onList; // nullptr: the list is complete
     std::function<void(const RContactItem& record)> onDetail;
     std::function<void(int id)> onAdded;
+    std::function<void()> onAddFailed; // after the notice "好友添加失败"
     std::function<void(int id)> onUpdated;
     std::function<void(int success, int fail)> onBatchResult;
     std::function<void(const RContactItem& record)> onBatchItem;

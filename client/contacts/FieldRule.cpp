@@ -71,6 +71,15 @@ QString problem(const FieldRule& rule, const QString& text)
     return QString();
 }
 
+QDate dateFromText(const QString& text)
+{
+    QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid()) {
+        date = QDate::fromString(text, QStringLiteral("yyyy-M-d"));
+    }
+    return date;
+}
+
 QString checkOnExit(const FieldRule& rule, const QString& text, bool* rejected)
 {
     QString kept = text;

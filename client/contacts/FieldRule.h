@@ -8,6 +8,7 @@
 // breaks and tabs are fine in a multi-line box), characters that have no GBK form, and the
 // box's own check all give a message naming the box.
 
+#include <QDate>
 #include <QString>
 
 struct FieldRule {
@@ -29,5 +30,9 @@ QString problem(const FieldRule& rule, const QString& text);
 // The leaving-the-box check: the kept text (cut before the first bad character); the
 // message was shown through InputChecks when it was cut.
 QString checkOnExit(const FieldRule& rule, const QString& text, bool* rejected);
+
+// A date field's text ("yyyy-mm-dd", also without leading zeros); a null date when empty
+// or unreadable.
+QDate dateFromText(const QString& text);
 
 } // namespace FieldRules

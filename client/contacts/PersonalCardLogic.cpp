@@ -54,12 +54,7 @@ Form toForm(const RUserCard& card)
     }
     const QString sex = card.text[Sex];
     form.sex = sex == QStringLiteral("男") || sex == QStringLiteral("女") ? sex : QString();
-    if (!card.text[Birthday].isEmpty()) {
-        form.birthday = QDate::fromString(card.text[Birthday], QStringLiteral("yyyy-MM-dd"));
-        if (!form.birthday.isValid()) {
-            form.birthday = QDate::fromString(card.text[Birthday], QStringLiteral("yyyy-M-d"));
-        }
-    }
+    form.birthday = FieldRules::dateFromText(card.text[Birthday]);
     return form;
 }
 

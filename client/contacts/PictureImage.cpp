@@ -175,6 +175,18 @@ bool writeBytes(const QByteArray& bytes, const QString& target, QString* error)
     return true;
 }
 
+bool writeReceived(const QByteArray& bytes, const QString& target, QString* error)
+{
+    const Loaded received = fromBytes(bytes);
+    if (!received.ok()) {
+        if (error) {
+            *error = received.error;
+        }
+        return false;
+    }
+    return writeBytes(bytes, target, error);
+}
+
 bool writePng(const QImage& image, const QString& target, QString* error)
 {
     const QByteArray bytes = encodePng(image);

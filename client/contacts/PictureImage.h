@@ -54,5 +54,7 @@ bool savePng(const QString& source, const QRect& fit, const QString& target, QSt
 bool writePng(const QImage& image, const QString& target, QString* error);
 // Writes received bytes to target unchanged, replacing it only once complete.
 bool writeBytes(const QByteArray& bytes, const QString& target, QString* error);
+// The same for a picture the service sent: written only when it is a readable picture.
+bool writeReceived(const QByteArray& bytes, const QString& target, QString* error);
 
 } // namespace PictureImage

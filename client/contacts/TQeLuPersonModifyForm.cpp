@@ -1,6 +1,7 @@
 #include "contacts/TQeLuPersonModifyForm.h"
 
 #include "common/Prompter.h"
+#include "contacts/CardWidgets.h"
 #include "contacts/PictureFiles.h"
 #include "contacts/PictureImage.h"
 #include "contacts/TQeLuUserPicForm.h"
@@ -22,7 +23,6 @@
 namespace {
 
 const QString Caption = QStringLiteral("QeLu");
-constexpr int Frame = 64;
 
 } // namespace
 
@@ -53,29 +53,9 @@ TQeLuPersonModifyForm::TQeLuPersonModifyForm(TQeLuUserPicForm& chooser, QWidget*
     Eusername->setMaxLength(32);
     forms[0]->addRow(QStringLiteral("Qelu号"), Eusername);
 
-    Image1 = new QLabel;
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setFixedSize(PictureImage::CardBox, PictureImage::CardBox);
-    auto* shape = new QFrame;
-    shape->setObjectName(QStringLiteral("Shape1"));
-    shape->setFixedSize(Frame, Frame);
-    shape->setFrameShape(QFrame::Box);
-    auto* shapeLayout = new QVBoxLayout(shape);
-    shapeLayout->setContentsMargins(3, 3, 3, 3);
-    shapeLayout->addWidget(Image1);
-    Button1 = new QPushButton(QStringLiteral("更改"));
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("删除"));
-    Button2->setObjectName(QStringLiteral("Button2"));
-    connect(Button1, &QPushButton::clicked, this, &TQeLuPersonModifyForm::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TQeLuPersonModifyForm::Button2Click);
-    auto* pictureRow = new QHBoxLayout;
-    pictureRow->addWidget(shape);
-    auto* pictureButtons = new QVBoxLayout;
-    pictureButtons->addWidget(Button1);
-    pictureButtons->addWidget(Button2);
-    pictureRow->addLayout(pictureButtons);
-    pictureRow->addStretch(1);
+    m_pictureBox = new CardPicture(this);
+    connect(m_pictureBox, &CardPicture::changeClicked, this, &TQeLuPersonModifyForm::Button1Click);
+    connect(m_pictureBox, &CardPicture::deleteClicked, this, &TQeLuPersonModifyForm::Button2Click);
 
     for (const PersonalCardLogic::Box& box : PersonalCardLogic::boxes()) {
         const QString name = QString::fromLatin1(box.rule.control);
@@ -107,12 +87,11 @@ TQeLuPersonModifyForm::TQeLuPersonModifyForm(TQeLuUserPicForm& chooser, QWidget*
             Ebirthday->setCalendarPopup(true);
             forms[1]->addRow(QStringLiteral("生日"), Ebirthday);
         }
-        if (box.rule.check != FieldRule::Check::None && !box.readOnly) {
-            const FieldRule rule = box.rule;
-            connect(edit, &QLineEdit::editingFinished, this, [this, edit, rule] { checkOnExit(edit, rule); });
+        if (!box.readOnly) {
+            CardWidgets::watchExitCheck(edit, box.rule);
         }
     }
-    forms[0]->addRow(pictureRow);
+    forms[0]->addRow(m_pictureBox);
 
     labelinform = new QLabel(this);
     labelinform->setObjectName(QStringLiteral("labelinform"));
@@ -182,8 +161,7 @@ void TQeLuPersonModifyForm::FormShow()
 
 void TQeLuPersonModifyForm::showPicture(const QString& path)
 {
-    const PictureSelection::Shown shown = m_picture.show(path, Image1->size(), palette().window().color());
-    Image1->setPixmap(shown.boxImage.isNull() ? QPixmap() : QPixmap::fromImage(shown.boxImage));
+    m_pictureBox->showFile(path);
 }
 
 void TQeLuPersonModifyForm::cardReceived(const RUserCard& card)
@@ -244,13 +222,13 @@ void TQeLuPersonModifyForm::btnConfirmClick()
 
     QByteArray photo;
     QStringList pictureProblems;
-    if (m_picture.deleted) {
-        m_picture.deleted = false;
-        m_picture.clear();
+    if (m_pictureBox->selection().deleted) {
+        m_pictureBox->selection().deleted = false;
+        m_pictureBox->selection().clear();
     } else {
-        m_picture.store(PictureFiles::ownPicturePng(), false, &pictureProblems);
+        m_pictureBox->selection().store(PictureFiles::ownPicturePng(), false, &pictureProblems);
         QString error;
-        photo = m_picture.bytes(&error);
+        photo = m_pictureBox->selection().bytes(&error);
         if (!error.isEmpty()) {
             pictureProblems.append(error);
         }
@@ -288,10 +266,9 @@ void TQeLuPersonModifyForm::Button1Click()
 {
     setEnabled(false);
     m_chooser.open(PictureFiles::existingOwnPicture(), [this](const ChosenPicture& chosen) {
-        const PictureSelection::Shown shown = m_picture.choose(chosen, Image1->size());
-        Image1->setPixmap(shown.boxImage.isNull() ? QPixmap() : QPixmap::fromImage(shown.boxImage));
-        if (!shown.error.isEmpty()) {
-            Prompter::instance().message(Caption, shown.error, Prompter::Icon::Warning);
+        const QString error = m_pictureBox->choose(chosen);
+        if (!error.isEmpty()) {
+            Prompter::instance().message(Caption, error, Prompter::Icon::Warning);
         }
     });
 }
@@ -300,17 +277,12 @@ void TQeLuPersonModifyForm::Button2Click()
 {
     const QString own = PictureFiles::ownPicturePng();
     if (!own.isEmpty() && QFile::exists(own) && QFile::remove(own)) {
-        m_picture.deleted = true;
+        m_pictureBox->selection().deleted = true;
     }
-    Image1->clear();
+    m_pictureBox->clearImage();
 }
 
-void TQeLuPersonModifyForm::checkOnExit(QLineEdit* box, const FieldRule& rule)
+const PictureSelection& TQeLuPersonModifyForm::picture() const
 {
-    bool rejected = false;
-    const QString kept = FieldRules::checkOnExit(rule, box->text(), &rejected);
-    if (rejected) {
-        box->setText(kept);
-        box->setFocus();
-    }
+    return m_pictureBox->selection();
 }

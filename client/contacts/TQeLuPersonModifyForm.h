@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QWidget>
 
+class CardPicture;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -36,7 +37,7 @@ public:
     void Button2Click(); // "删除"
 
     PersonalCardLogic::Form form() const;
-    const PictureSelection& picture() const { return m_picture; }
+    const PictureSelection& picture() const;
 
 signals:
     void cardRequested();
@@ -50,20 +51,16 @@ protected:
 private:
     void FormShow();
     void showPicture(const QString& path);
-    void checkOnExit(QLineEdit* box, const FieldRule& rule);
 
     TQeLuUserPicForm& m_chooser;
     QString m_userName;
-    PictureSelection m_picture;
+    CardPicture* m_pictureBox = nullptr;
     QMap<QString, QLineEdit*> m_boxes;
     QTabWidget* PageControl1 = nullptr;
     QLineEdit* Eusername = nullptr;
     QComboBox* ComboBox1 = nullptr;
     QDateEdit* Ebirthday = nullptr;
     QTextEdit* Enote = nullptr;
-    QLabel* Image1 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
     QLabel* labelinform = nullptr;
     QPushButton* btnConfirm = nullptr;
     QPushButton* btnCancel = nullptr;

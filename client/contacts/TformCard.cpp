@@ -1,6 +1,7 @@
 #include "contacts/TformCard.h"
 
 #include "common/Prompter.h"
+#include "contacts/CardWidgets.h"
 #include "contacts/PictureFiles.h"
 #include "contacts/PictureImage.h"
 #include "contacts/TQeLuUserPicForm.h"
@@ -22,7 +23,6 @@
 namespace {
 
 const QString Caption = QStringLiteral("QeLu");
-constexpr int Frame = 64;
 
 } // namespace
 
@@ -81,36 +81,13 @@ TformCard::TformCard(TQeLuUserPicForm& chooser, QWidget* parent)
             cBirthday->setCalendarPopup(true);
             forms[0]->addRow(QStringLiteral("生日"), cBirthday);
         }
-        if (box.rule.check != FieldRule::Check::None) {
-            const FieldRule rule = box.rule;
-            connect(edit, &QLineEdit::editingFinished, this, [this, edit, rule] { checkOnExit(edit, rule); });
-        }
+        CardWidgets::watchExitCheck(edit, box.rule);
     }
 
-    Shape1 = new QFrame;
-    Shape1->setObjectName(QStringLiteral("Shape1"));
-    Shape1->setFixedSize(Frame, Frame);
-    Shape1->setFrameShape(QFrame::Box);
-    Image1 = new QLabel;
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setFixedSize(PictureImage::CardBox, PictureImage::CardBox);
-    auto* shapeLayout = new QVBoxLayout(Shape1);
-    shapeLayout->setContentsMargins(3, 3, 3, 3);
-    shapeLayout->addWidget(Image1);
-    Button1 = new QPushButton(QStringLiteral("更改"));
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("删除"));
-    Button2->setObjectName(QStringLiteral("Button2"));
-    connect(Button1, &QPushButton::clicked, this, &TformCard::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TformCard::Button2Click);
-    auto* pictureRow = new QHBoxLayout;
-    pictureRow->addWidget(Shape1);
-    auto* pictureButtons = new QVBoxLayout;
-    pictureButtons->addWidget(Button1);
-    pictureButtons->addWidget(Button2);
-    pictureRow->addLayout(pictureButtons);
-    pictureRow->addStretch(1);
-    forms[0]->addRow(pictureRow);
+    m_pictureBox = new CardPicture(this);
+    connect(m_pictureBox, &CardPicture::changeClicked, this, &TformCard::Button1Click);
+    connect(m_pictureBox, &CardPicture::deleteClicked, this, &TformCard::Button2Click);
+    forms[0]->addRow(m_pictureBox);
 
     lblWait = new QLabel(QString::fromUtf16(ContactCardLogic::kWait), this);
     lblWait->setObjectName(QStringLiteral("lblWait"));
@@ -151,8 +128,8 @@ void TformCard::lblAddClick(const QString& ownerName)
     m_contactId = 0;
     m_waitingForDetail = false;
     m_awaiting = Awaiting::Nothing;
-    m_picture = PictureSelection();
-    setPictureVisible(false);
+    m_pictureBox->selection() = PictureSelection();
+    m_pictureBox->setPictureVisible(false);
     lblWait->hide();
     show();
     raise();
@@ -167,12 +144,12 @@ void TformCard::openForContact(int id, const QString& ownerName)
     m_contactId = id;
     m_waitingForDetail = true;
     m_awaiting = Awaiting::Nothing;
-    m_picture = PictureSelection();
+    m_pictureBox->selection() = PictureSelection();
     const QString idText = QString::number(id);
     emit detailRequested(id);
     lblWait->show();
     showPicture(PictureFiles::existingContactPicture(idText));
-    setPictureVisible(true);
+    m_pictureBox->setPictureVisible(true);
     emit photoRequested(idText);
     show();
     raise();
@@ -189,7 +166,7 @@ void TformCard::showEvent(QShowEvent* event)
 
 void TformCard::FormShow()
 {
-    m_picture.local = false;
+    m_pictureBox->selection().local = false;
     PageControl1->setCurrentIndex(0);
     btnUpdate->hide();
     btnConfirm->setText(QStringLiteral("确定"));
@@ -207,18 +184,9 @@ void TformCard::FormShow()
     btnConfirm->setEnabled(!m_waitingForDetail);
 }
 
-void TformCard::setPictureVisible(bool visible)
-{
-    for (QWidget* widget : { static_cast<QWidget*>(Shape1), static_cast<QWidget*>(Image1),
-             static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2) }) {
-        widget->setVisible(visible);
-    }
-}
-
 void TformCard::showPicture(const QString& path)
 {
-    const PictureSelection::Shown shown = m_picture.show(path, Image1->size(), palette().window().color());
-    Image1->setPixmap(shown.boxImage.isNull() ? QPixmap() : QPixmap::fromImage(shown.boxImage));
+    m_pictureBox->showFile(path);
 }
 
 void TformCard::fillFrom(const RContactItem& record)
@@ -252,11 +220,10 @@ void TformCard::photoArrived(const QString& id, const QByteArray& photo)
     if (!isVisible() || m_mode != Mode::Edit || id != QString::number(m_contactId) || photo.isEmpty()) {
         return;
     }
-    const PictureImage::Loaded received = PictureImage::fromBytes(photo);
-    QString error = received.error;
+    QString error;
     const QString target = PictureFiles::contactPicturePng(id);
-    if (received.ok() && PictureImage::writeBytes(photo, target, &error)) {
-        if (!m_picture.changed) {
+    if (PictureImage::writeReceived(photo, target, &error)) {
+        if (!m_pictureBox->selection().changed) {
             showPicture(target);
         }
     } else {
@@ -291,15 +258,15 @@ void TformCard::btnConfirmClick()
     Prompter& prompter = Prompter::instance();
     if (m_mode == Mode::Edit) {
         const QString id = m_held.text(RContactItem::ContactID);
-        if (m_picture.deleted) {
+        if (m_pictureBox->selection().deleted) {
             m_held.photo.clear();
             emit photoSent(id, QByteArray());
-            m_picture.deleted = false;
-        } else if (m_picture.changed) {
+            m_pictureBox->selection().deleted = false;
+        } else if (m_pictureBox->selection().changed) {
             QStringList pictureProblems;
-            m_picture.store(PictureFiles::contactPicturePng(id), true, &pictureProblems);
+            m_pictureBox->selection().store(PictureFiles::contactPicturePng(id), true, &pictureProblems);
             QString error;
-            m_held.photo = m_picture.bytes(&error);
+            m_held.photo = m_pictureBox->selection().bytes(&error);
             if (!error.isEmpty()) {
                 pictureProblems.append(error);
             }
@@ -309,7 +276,7 @@ void TformCard::btnConfirmClick()
             if (!m_held.photo.isEmpty()) {
                 emit photoSent(id, m_held.photo);
             }
-            m_picture.changed = false;
+            m_pictureBox->selection().changed = false;
         }
     }
     ContactCardLogic::fillRecord(m_held, values, m_ownerName);
@@ -372,10 +339,9 @@ void TformCard::Button1Click()
             if (id != m_contactId) {
                 return;
             }
-            const PictureSelection::Shown shown = m_picture.choose(chosen, Image1->size());
-            Image1->setPixmap(shown.boxImage.isNull() ? QPixmap() : QPixmap::fromImage(shown.boxImage));
-            if (!shown.error.isEmpty()) {
-                Prompter::instance().message(Caption, shown.error, Prompter::Icon::Warning);
+            const QString error = m_pictureBox->choose(chosen);
+            if (!error.isEmpty()) {
+                Prompter::instance().message(Caption, error, Prompter::Icon::Warning);
             }
         });
 }
@@ -384,18 +350,13 @@ void TformCard::Button2Click()
 {
     const QString file = PictureFiles::contactPicturePng(QString::number(m_contactId));
     if (!file.isEmpty() && QFile::exists(file) && QFile::remove(file)) {
-        m_picture.deleted = true;
+        m_pictureBox->selection().deleted = true;
     }
-    m_picture.changed = false;
-    Image1->clear();
+    m_pictureBox->selection().changed = false;
+    m_pictureBox->clearImage();
 }
 
-void TformCard::checkOnExit(QLineEdit* box, const FieldRule& rule)
+const PictureSelection& TformCard::picture() const
 {
-    bool rejected = false;
-    const QString kept = FieldRules::checkOnExit(rule, box->text(), &rejected);
-    if (rejected) {
-        box->setText(kept);
-        box->setFocus();
-    }
+    return m_pictureBox->selection();
 }

@@ -13,8 +13,8 @@
 #include <QMap>
 #include <QWidget>
 
+class CardPicture;
 class QDateEdit;
-class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -51,7 +51,7 @@ public:
     int contactId() const { return m_contactId; }
     bool waitingForDetail() const { return m_waitingForDetail; }
     const RContactItem& heldRecord() const { return m_held; }
-    const PictureSelection& picture() const { return m_picture; }
+    const PictureSelection& picture() const;
     ContactCardLogic::Form form() const;
 
 signals:
@@ -69,10 +69,8 @@ private:
     enum class Awaiting { Nothing, Add, Update };
 
     void FormShow();
-    void setPictureVisible(bool visible);
     void showPicture(const QString& path);
     void fillFrom(const RContactItem& record);
-    void checkOnExit(QLineEdit* box, const FieldRule& rule);
 
     TQeLuUserPicForm& m_chooser;
     Mode m_mode = Mode::Add;
@@ -81,15 +79,11 @@ private:
     Awaiting m_awaiting = Awaiting::Nothing;
     QString m_ownerName;
     RContactItem m_held;
-    PictureSelection m_picture;
+    CardPicture* m_pictureBox = nullptr;
     QMap<QString, QLineEdit*> m_boxes;
     QTabWidget* PageControl1 = nullptr;
     QDateEdit* cBirthday = nullptr;
     QTextEdit* Memo1 = nullptr;
-    QFrame* Shape1 = nullptr;
-    QLabel* Image1 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
     QLabel* lblWait = nullptr;
     QPushButton* btnConfirm = nullptr;
     QPushButton* btnCancel = nullptr;

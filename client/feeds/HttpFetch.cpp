@@ -30,6 +30,8 @@ struct Transfer {
     bool stopped = false;
 };
 
+constexpr qint64 kTrustedLength = 2 * 1024 * 1024;
+
 size_t onData(char* data, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<Transfer*>(user);
@@ -40,13 +42,18 @@ size_t onData(char* data, size_t size, size_t count, void* user)
         return CURL_WRITEFUNC_ERROR;
     }
     if (needed > transfer->body.capacity()) {
-        // The buffer grows with what arrives, never ahead of it: a server that announces a
-        // large body and sends little holds only what it sent. Doubling, but not beyond the
-        // announced length, so a complete body ends in a buffer of its own size.
-        qint64 capacity = std::max<qint64>(needed, 2 * static_cast<qint64>(transfer->body.capacity()));
+        // An announced length up to kTrustedLength (nearly every feed) is reserved at once,
+        // so the body lands in one buffer of its own size. A larger one is believed only as
+        // the data comes: the buffer doubles, up to the announced length. A server that
+        // announces much and sends little thus holds at most kTrustedLength here.
         curl_off_t length = -1;
-        if (curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK
-            && length >= needed) {
+        const bool announced
+            = curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK
+            && length >= needed;
+        qint64 capacity = std::max<qint64>(needed, 2 * static_cast<qint64>(transfer->body.capacity()));
+        if (announced && length <= kTrustedLength) {
+            capacity = length;
+        } else if (announced) {
             capacity = std::min<qint64>(capacity, length);
         }
         transfer->body.reserve(static_cast<qsizetype>(std::min(capacity, transfer->maxBodyBytes)));
