@@ -62,10 +62,16 @@ bool isForbiddenReference(QByteArrayView text, qsizetype at)
 // comments or processing instructions.
 bool hasForbiddenReference(QByteArrayView xml)
 {
+    // memchr for '&' is many times faster than a search for the two bytes.
     bool suspect = false;
-    for (qsizetype at = xml.indexOf(QByteArrayView("&#")); at >= 0 && !suspect;
-         at = xml.indexOf(QByteArrayView("&#"), at + 2)) {
-        suspect = isForbiddenReference(xml, at);
+    const char* const begin = xml.data();
+    const char* const end = begin + xml.size();
+    for (const char* at = begin; !suspect && at < end; ++at) {
+        at = static_cast<const char*>(std::memchr(at, '&', static_cast<size_t>(end - at)));
+        if (!at) {
+            break;
+        }
+        suspect = at + 1 < end && at[1] == '#' && isForbiddenReference(xml, at - begin);
     }
     if (!suspect) {
         return false;
