@@ -19,6 +19,14 @@ public:
     virtual QString openFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
     virtual QString saveFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
     virtual QString existingFolder(const QString& caption, const QString& folder) = 0;
+    // A save dialog with several filters ("A (*.csv);;B (*.csv)"): *selectedFilter names the
+    // one shown first and receives the one the user chose. Prompters that cannot tell keep it.
+    virtual QString saveFileNameWithFilter(
+        const QString& caption, const QString& path, const QString& filters, QString* selectedFilter)
+    {
+        (void)selectedFilter;
+        return saveFileName(caption, path, filters);
+    }
 
     // The installed prompter. Until one is installed, messages go to the log output and
     // questions and dialogs are answered as if cancelled.

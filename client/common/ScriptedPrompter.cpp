@@ -62,6 +62,19 @@ QString ScriptedPrompter::saveFileName(const QString& caption, const QString& fo
     return nextFileName();
 }
 
+QString ScriptedPrompter::saveFileNameWithFilter(
+    const QString& caption, const QString& path, const QString&, QString* selectedFilter)
+{
+    shown.append({ Kind::SaveFile, caption, path, Icon::Question });
+    if (!selectedFilters.empty()) {
+        if (selectedFilter) {
+            *selectedFilter = selectedFilters.front();
+        }
+        selectedFilters.pop_front();
+    }
+    return nextFileName();
+}
+
 QString ScriptedPrompter::existingFolder(const QString& caption, const QString& folder)
 {
     shown.append({ Kind::Folder, caption, folder, Icon::Question });

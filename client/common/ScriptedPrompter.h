@@ -32,6 +32,8 @@ public:
     QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString existingFolder(const QString& caption, const QString& folder) override;
+    QString saveFileNameWithFilter(const QString& caption, const QString& path, const QString& filters,
+        QString* selectedFilter) override;
 
     // Texts of everything shown, in order.
     QStringList texts() const;
@@ -41,6 +43,9 @@ public:
     // button) and dialogs answer an empty name.
     std::deque<Answer> answers;
     std::deque<QString> fileNames;
+    // The filter chosen in saveFileNameWithFilter, taken from the front; when empty the
+    // filter shown first stays.
+    std::deque<QString> selectedFilters;
 
 private:
     Prompter* m_previous;

@@ -63,6 +63,12 @@ QString WidgetPrompter::saveFileName(const QString& caption, const QString& fold
     return QFileDialog::getSaveFileName(m_parent, caption, folder, filter);
 }
 
+QString WidgetPrompter::saveFileNameWithFilter(
+    const QString& caption, const QString& path, const QString& filters, QString* selectedFilter)
+{
+    return QFileDialog::getSaveFileName(m_parent, caption, path, filters, selectedFilter);
+}
+
 QString WidgetPrompter::existingFolder(const QString& caption, const QString& folder)
 {
     return QFileDialog::getExistingDirectory(m_parent, caption, folder);

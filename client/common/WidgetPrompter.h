@@ -16,6 +16,8 @@ public:
     QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString existingFolder(const QString& caption, const QString& folder) override;
+    QString saveFileNameWithFilter(const QString& caption, const QString& path, const QString& filters,
+        QString* selectedFilter) override;
 
 private:
     QPointer<QWidget> m_parent;

@@ -5,6 +5,7 @@
 
 #include "common/LinkLabel.h"
 #include "contacts/ContactController.h"
+#include "contacts/ContactCsvController.h"
 #include "contacts/ContactTreeView.h"
 #include "main/PresenceBar.h"
 #include "common/Prompter.h"
@@ -205,7 +206,10 @@ void TQeLuForm::buildMainPanel()
     auto* labelAction = makeLink(QStringLiteral("LabelAction"), QStringLiteral("导入导出"), pnlMain);
     auto* labelHelp = makeLink(QStringLiteral("LabelHelp"), QStringLiteral("帮助"), pnlMain);
     auto* lblAdd = makeLink(QStringLiteral("lblAdd"), QStringLiteral("添加好友"), pnlMain);
-    labelAction->setEnabled(false);
+    // "导入导出": the address book's CSV import and export.
+    auto* csv = new contacts::ContactCsvController(m_binding, m_contacts->book(), this);
+    connect(static_cast<LinkLabel*>(labelAction), &LinkLabel::clicked, csv,
+        [csv] { csv->menu()->popup(QCursor::pos()); });
     connect(static_cast<LinkLabel*>(lblAdd), &LinkLabel::clicked, m_contacts,
         &ContactController::requestAddContact);
     links->addWidget(labelSetting);
