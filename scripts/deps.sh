@@ -12,6 +12,7 @@ qelu_packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-httpserver-dev qt6-websockets-dev libgl-dev
   fonts-noto-cjk
   qtkeychain-qt6-dev gnome-keyring
+  firefox-esr
 )
 
 qelu_install_deps() {

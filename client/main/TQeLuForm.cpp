@@ -15,12 +15,14 @@
 #include "main/TformChangePwd.h"
 #include "common/UserFolders.h"
 #include "feeds/FeedController.h"
+#include "favorites/FavoritesController.h"
 #include "net/ConnectionSettings.h"
 #include "net/TLog.h"
 #include "net/TProxySettingForm.h"
 #include "net/TQeluInterface.h"
 #include "contacts/ContactWindows.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -97,6 +99,8 @@ TQeLuForm::TQeLuForm(TQeluInterface& binding, const CommandLine& arguments, QWid
     buildTray();
     buildSideWindows();
     wireBinding();
+    m_favorites = new FavoritesController(
+        m_binding, m_dock, *m_flow, findChild<QAbstractButton*>(QStringLiteral("SpeedButton6")), this);
 
     // ReadProxySettings: what cannot be used is said once the window is up.
     m_startupProblems += m_proxyFile->readInto(settings);
@@ -617,6 +621,7 @@ void TQeLuForm::ResetLoginControls()
 
 void TQeLuForm::CloseSideWindows()
 {
+    m_favorites->close();
     for (QWidget* side : { static_cast<QWidget*>(m_proxyForm) }) {
         if (side && side->isVisible()) {
             m_dock.slideOut(side);

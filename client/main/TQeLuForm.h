@@ -24,6 +24,7 @@ class FeedController;
 }
 class ContactController;
 class ContactTreeView;
+class FavoritesController;
 class HandOffServer;
 class ContactWindows;
 class OwnPresence;
@@ -98,6 +99,7 @@ public:
     TProxySettingForm* proxySettingForm() const { return m_proxyForm; }
     TRegisterForm* registerForm() const { return m_registerForm; }
     TformChangePwd* changePasswordForm() const { return m_changePwdForm; }
+    FavoritesController* favorites() const { return m_favorites; }
     QMenu* trayMenu() const { return m_trayMenu; }
     // The feed reader: channel window, dialogs, scheduler.
     feeds::FeedController* feedController() const { return m_feeds.get(); }
@@ -182,6 +184,7 @@ private:
     TProxySettingForm* m_proxyForm = nullptr;
     TRegisterForm* m_registerForm = nullptr;
     TformChangePwd* m_changePwdForm = nullptr;
+    FavoritesController* m_favorites = nullptr;
     ContactWindows* m_contactWindows = nullptr;
 
     // Tray.
