@@ -13,6 +13,7 @@ qelu_packages=(
   fonts-noto-cjk
   qtkeychain-qt6-dev gnome-keyring
   firefox-esr
+  chromium
 )
 
 qelu_install_deps() {

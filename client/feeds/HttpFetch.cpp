@@ -197,16 +197,19 @@ HttpFetch::Result HttpFetch::get(const QString& url, const Options& options, std
     if (transfer.stopped) {
         result.error = QStringLiteral("stopped");
     } else if (transfer.timedOut) {
+        result.timedOut = true;
         result.error = QStringLiteral("no data for %1 ms").arg(options.readTimeoutMs);
     } else if (transfer.tooLarge) {
         result.error = QStringLiteral("the answer is larger than %1 bytes").arg(options.maxBodyBytes);
     } else if (code != CURLE_OK) {
         result.error = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
-    } else if (result.httpStatus == 304 && (!options.ifNoneMatch.isEmpty() || !options.ifModifiedSince.isEmpty())) {
+    } else if (result.httpStatus == 304
+        && (!options.ifNoneMatch.isEmpty() || !options.ifModifiedSince.isEmpty())) {
         result.ok = true;
         result.notModified = true;
         result.etag = transfer.etag.isEmpty() ? options.ifNoneMatch : transfer.etag;
-        result.lastModified = transfer.lastModified.isEmpty() ? options.ifModifiedSince : transfer.lastModified;
+        result.lastModified
+            = transfer.lastModified.isEmpty() ? options.ifModifiedSince : transfer.lastModified;
         return result;
     } else if (result.httpStatus < 200 || result.httpStatus >= 300) {
         result.error = QStringLiteral("HTTP status %1").arg(result.httpStatus);

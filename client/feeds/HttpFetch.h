@@ -33,6 +33,7 @@ public:
         long httpStatus = 0; // of the last answer; 0 when none came
         QByteArray body;
         QString error; // why it failed, for logs and the qelu-feed command
+        bool timedOut = false; // nothing arrived for the read time-out
         // A conditional request answered 304: ok, no body, the held copy is current.
         bool notModified = false;
         // The last answer's validators, for the next conditional request.

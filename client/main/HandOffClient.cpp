@@ -1,7 +1,7 @@
 #include "main/HandOffClient.h"
 
-#include "main/HandOffServer.h"
 #include "common/IMConvert.h"
+#include "main/HandOffServer.h"
 
 #include <QLocalSocket>
 #include <QtEndian>
@@ -18,7 +18,9 @@ QByteArray record(quint32 kind, const QString& text)
     return out + bytes;
 }
 
-QList<qint32> handOver(const QString& title, const QString& address, bool* connected, int timeoutMs)
+namespace {
+
+QList<qint32> send(const QList<std::pair<quint32, QString>>& records, bool* connected, int timeoutMs)
 {
     QList<qint32> answers;
     QLocalSocket socket;
@@ -30,8 +32,8 @@ QList<qint32> handOver(const QString& title, const QString& address, bool* conne
     if (!reached) {
         return answers;
     }
-    if (!title.isEmpty() || !address.isEmpty()) {
-        for (const auto& [kind, text] : { std::pair<quint32, QString> { 0, title }, { 1, address } }) {
+    if (!records.isEmpty()) {
+        for (const auto& [kind, text] : records) {
             socket.write(record(kind, text));
             socket.flush();
             QByteArray answer;
@@ -54,6 +56,22 @@ QList<qint32> handOver(const QString& title, const QString& address, bool* conne
         socket.waitForDisconnected(1000);
     }
     return answers;
+}
+
+} // namespace
+
+QList<qint32> handOver(const QString& title, const QString& address, bool* connected, int timeoutMs)
+{
+    if (title.isEmpty() && address.isEmpty()) {
+        return send({}, connected, timeoutMs);
+    }
+    return send({ { 0, title }, { 1, address } }, connected, timeoutMs);
+}
+
+QList<qint32> handOverSigningIn(const QString& userName, const QString& password, const QString& title,
+    const QString& address, bool* connected, int timeoutMs)
+{
+    return send({ { 2, userName }, { 3, password }, { 0, title }, { 1, address } }, connected, timeoutMs);
 }
 
 } // namespace HandOffClient

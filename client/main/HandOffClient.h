@@ -15,6 +15,13 @@ namespace HandOffClient {
 QList<qint32> handOver(
     const QString& title, const QString& address, bool* connected = nullptr, int timeoutMs = 5000);
 
+// The same, with an account for a copy that runs signed out: user name and password go
+// first (answered -1 each), then title and address; the last answer is 2 when the running
+// copy signs in with the account and takes the feed after it, 1 when it was signed in
+// already.
+QList<qint32> handOverSigningIn(const QString& userName, const QString& password, const QString& title,
+    const QString& address, bool* connected = nullptr, int timeoutMs = 5000);
+
 // One record as it travels: kind, length (text bytes + 1), the text in the 8-bit code page
 // with its zero byte; all integers 32-bit little-endian.
 QByteArray record(quint32 kind, const QString& text);

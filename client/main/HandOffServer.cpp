@@ -36,6 +36,7 @@ HandOffServer::~HandOffServer()
     // The sockets would otherwise report their disconnection into a half-destroyed server.
     const QList<QLocalSocket*> sockets = m_buffers.keys();
     m_buffers.clear();
+    m_accounts.clear();
     for (QLocalSocket* socket : sockets) {
         QObject::disconnect(socket, nullptr, this, nullptr);
         delete socket;
@@ -111,6 +112,7 @@ void HandOffServer::onNewConnection()
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);
+            m_accounts.remove(socket);
             socket->deleteLater();
         });
     }
@@ -129,6 +131,7 @@ void HandOffServer::onReadyRead(QLocalSocket* socket)
         const quint32 length = readLittleEndian32(buffer, 4);
         if (length == 0 || length > MaxRecordLength) {
             m_buffers.erase(it);
+            m_accounts.remove(socket);
             socket->disconnectFromServer();
             return;
         }
@@ -143,15 +146,25 @@ void HandOffServer::onReadyRead(QLocalSocket* socket)
         // The answer goes out before the next record is read, as the reply came back
         // inside the window message.
         char answer[4];
-        qToLittleEndian<qint32>(handleRecord(kind, text), answer);
+        qToLittleEndian<qint32>(handleRecord(socket, kind, text), answer);
         socket->write(answer, sizeof answer);
         socket->flush();
     }
 }
 
-qint32 HandOffServer::handleRecord(quint32 kind, const QByteArray& text)
+qint32 HandOffServer::handleRecord(QLocalSocket* socket, quint32 kind, const QByteArray& text)
 {
-    if (!m_signedIn) {
+    if (kind == 2) {
+        m_accounts[socket].userName = IMConvert::fromGbk(text);
+        return -1;
+    }
+    if (kind == 3) {
+        m_accounts[socket].password = IMConvert::fromGbk(text);
+        return -1;
+    }
+    const Account account = m_accounts.value(socket);
+    const bool signInGiven = !account.userName.isEmpty() && !account.password.isEmpty();
+    if (!m_signedIn && !signInGiven) {
         return 0;
     }
     if (kind == 0) {
@@ -165,6 +178,11 @@ qint32 HandOffServer::handleRecord(quint32 kind, const QByteArray& text)
         return -1;
     }
     m_counter = 0;
+    if (!m_signedIn) {
+        m_accounts.remove(socket);
+        emit signInWanted(account.userName, account.password, m_title, m_address);
+        return 2;
+    }
     emit feedHandedOver(m_title, m_address);
     return !m_windowOpen || m_windowOpen() ? 1 : 0;
 }

@@ -7,16 +7,16 @@
 //                               shown (with the resident memory), then end (bench/startup)
 
 #include "common/AppPaths.h"
+#include "common/KeychainSecretStore.h"
+#include "common/SecretStore.h"
+#include "common/WidgetPrompter.h"
 #include "main/CommandLine.h"
 #include "main/HandOffClient.h"
 #include "main/HandOffServer.h"
-#include "common/KeychainSecretStore.h"
 #include "main/QeluStyle.h"
 #include "main/ScreenshotTour.h"
-#include "common/SecretStore.h"
 #include "main/ServiceSettingsFile.h"
 #include "main/TQeLuForm.h"
-#include "common/WidgetPrompter.h"
 #include "net/ConnectionSettings.h"
 #include "net/TQeluInterface.h"
 
@@ -72,7 +72,13 @@ int main(int argc, char** argv)
     switch (handOff.listen(&handOffError)) {
     case HandOffServer::Start::AlreadyRunning: {
         bool reached = false;
-        HandOffClient::handOver(arguments.feedTitle, arguments.feedAddress, &reached);
+        if (arguments.hasFeed() && !arguments.userName.isEmpty() && !arguments.password.isEmpty()) {
+            // A running copy that is signed out signs in with this account and takes the feed.
+            HandOffClient::handOverSigningIn(
+                arguments.userName, arguments.password, arguments.feedTitle, arguments.feedAddress, &reached);
+        } else {
+            HandOffClient::handOver(arguments.feedTitle, arguments.feedAddress, &reached);
+        }
         if (reached) {
             return 0;
         }

@@ -271,6 +271,7 @@ void TQeLuForm::setHandOffServer(HandOffServer* server)
     }
     server->setSignedIn(m_signedIn);
     connect(server, &HandOffServer::feedHandedOver, this, &TQeLuForm::handOver);
+    connect(server, &HandOffServer::signInWanted, this, &TQeLuForm::signInFromHandOff);
     server->setWindowOpen([this] { return m_feeds->addChannelWindowOpen(); });
     // A second start of the program, or the add-in: the window comes up, from the tray too.
     connect(server, &HandOffServer::raiseWanted, this, &TQeLuForm::trayShowClick);
@@ -444,6 +445,20 @@ void TQeLuForm::handOver(const QString& title, const QString& address)
     trayShowClick();
     m_feeds->handOver(title, address);
     emit feedHandedOver(title, address);
+}
+
+void TQeLuForm::signInFromHandOff(
+    const QString& userName, const QString& password, const QString& title, const QString& address)
+{
+    m_arguments.userName = userName;
+    m_arguments.password = password;
+    m_arguments.feedTitle = title;
+    m_arguments.feedAddress = address;
+    m_argumentsUsed = true;
+    cmbboxLogIn->setEditText(userName);
+    editLogInPwd->setText(password);
+    trayShowClick();
+    btnLogInClick();
 }
 
 void TQeLuForm::choosePresence(const QString& show)

@@ -142,6 +142,9 @@ private:
     void cmbboxLogInSelect(int index);
     void cmbboxLogInChange(const QString& text);
     void handOver(const QString& title, const QString& address);
+    // The add-in's login panel, for this copy signed out: sign in as the command line does.
+    void signInFromHandOff(
+        const QString& userName, const QString& password, const QString& title, const QString& address);
     void choosePresence(const QString& show);
     void showStartupProblems();
 
