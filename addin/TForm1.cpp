@@ -68,6 +68,8 @@ TForm1::TForm1(QWidget* parent)
 
 void TForm1::ShowAddRssForm(const QString& title, const QString& address)
 {
+    // A hidden window keeps no password from an earlier feed.
+    editLogInPwd->clear();
     m_session.showAddRssForm(title, address);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());

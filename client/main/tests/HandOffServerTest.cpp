@@ -1,7 +1,7 @@
 #include "main/HandOffServer.h"
 #include "WaitFor.h"
-#include "main/HandOffClient.h"
 #include "common/IMConvert.h"
+#include "main/HandOffClient.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -103,6 +103,41 @@ TEST_F(HandOffServerTest, BeforeAnySignInEveryRecordIsAnsweredWithZero)
     // Nothing was kept: after signing in, one record is not yet a hand-off.
     m_server.setSignedIn(true);
     EXPECT_EQ(addIn.send(record(1, "http://b/")), -1);
+}
+
+TEST_F(HandOffServerTest, SignedOutAnAccountBeforeTheFeedAsksForASignInWithIt)
+{
+    QList<QStringList> wanted;
+    QObject::connect(&m_server, &HandOffServer::signInWanted,
+        [&](const QString& user, const QString& password, const QString& title, const QString& address) {
+            wanted.append({ user, password, title, address });
+        });
+    AddInSide addIn;
+    ASSERT_TRUE(addIn.connect());
+    EXPECT_EQ(addIn.send(record(2, "demo")), -1);
+    EXPECT_EQ(addIn.send(record(3, IMConvert::toGbk(QStringLiteral("密码 1")))), -1);
+    EXPECT_EQ(addIn.send(record(0, IMConvert::toGbk(QStringLiteral("频道")))), -1);
+    EXPECT_EQ(addIn.send(record(1, "http://a/rss")), 2);
+    ASSERT_EQ(wanted.size(), 1);
+    EXPECT_EQ(wanted[0],
+        (QStringList { "demo", QStringLiteral("密码 1"), QStringLiteral("频道"), "http://a/rss" }));
+    EXPECT_TRUE(m_handed.isEmpty());
+
+    // The account was used once and belongs to that connection only: another connection
+    // without one is refused as before.
+    EXPECT_EQ(addIn.send(record(0, "again")), 0);
+    AddInSide other;
+    ASSERT_TRUE(other.connect());
+    EXPECT_EQ(other.send(record(0, "title")), 0);
+
+    // Signed in already, the account changes nothing: the feed is taken as usual.
+    m_server.setSignedIn(true);
+    EXPECT_EQ(other.send(record(2, "demo")), -1);
+    EXPECT_EQ(other.send(record(3, "x")), -1);
+    EXPECT_EQ(other.send(record(0, "title")), -1);
+    EXPECT_EQ(other.send(record(1, "http://b/")), 1);
+    EXPECT_EQ(wanted.size(), 1);
+    ASSERT_EQ(m_handed.size(), 1);
 }
 
 TEST_F(HandOffServerTest, CountsRecordsNotKinds)
