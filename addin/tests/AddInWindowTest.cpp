@@ -132,6 +132,25 @@ TEST_F(AddInWindowTest, SignedOutTheLoginPanelSignsTheClientInAndThenHandsTheFee
     EXPECT_EQ(m_form->handedOverAddress(), feedUrl());
 }
 
+TEST_F(AddInWindowTest, TheCommandShowsTheSameWindowAndEndsOnceTheFeedIsHandedOver)
+{
+    startClient();
+    ASSERT_TRUE(signInAsDemo());
+    QProcess command;
+    command.start(QStringLiteral(QELU_ADDFEED_PATH), { QStringLiteral("网页"), feedUrl() });
+    ASSERT_TRUE(command.waitForStarted(5000));
+    ASSERT_TRUE(waitFor([&] { return command.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(command.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(command.exitCode(), 0);
+    EXPECT_EQ(m_form->handedOverTitle(), QString::fromUtf8(FeedTitle));
+    EXPECT_EQ(m_form->handedOverAddress(), feedUrl());
+
+    command.start(QStringLiteral(QELU_ADDFEED_PATH), { QStringLiteral("only-a-title") });
+    ASSERT_TRUE(command.waitForFinished(10000));
+    EXPECT_EQ(command.exitCode(), 2);
+    EXPECT_TRUE(command.readAllStandardError().contains("usage"));
+}
+
 // The started client's process id, found by its command line, which must be exactly the
 // add-in's, without the password.
 pid_t startedClient(const QStringList& expected)

@@ -72,6 +72,12 @@ protected:
         return QJsonDocument::fromJson(message).object();
     }
 
+    // The host may have ended while the event loop ran for an answer.
+    bool hostEnded()
+    {
+        return waitFor([&] { return m_host.state() == QProcess::NotRunning; }, 10000);
+    }
+
     QJsonObject ask(const QByteArray& bytes)
     {
         m_host.write(bytes);
@@ -122,7 +128,7 @@ TEST_F(NativeHostTest, EveryResultOfOneStreamAgainstTheRunningClient)
     // The host is still there for the next message.
     EXPECT_EQ(resultOf(ask(feedMessage(QString(), pageUrl()))), QStringLiteral("not-a-feed"));
     m_host.closeWriteChannel();
-    ASSERT_TRUE(m_host.waitForFinished(10000));
+    ASSERT_TRUE(hostEnded());
     EXPECT_EQ(m_host.exitCode(), 0);
 }
 
@@ -183,10 +189,10 @@ TEST_F(NativeHostTest, ALengthLargerThanTheDataIsAnErrorAndTheEndOfTheInputEndsT
     m_host.write(framed("{\"title\":\"x\",\"url\":\"http://127.0.0.1/\"}", 4096));
     m_host.closeWriteChannel();
     EXPECT_EQ(resultOf(nextAnswer()), QStringLiteral("error"));
-    ASSERT_TRUE(m_host.waitForFinished(10000));
+    ASSERT_TRUE(hostEnded());
     EXPECT_EQ(m_host.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_host.exitCode(), 0);
-    EXPECT_TRUE(m_host.readAllStandardOutput().isEmpty());
+    EXPECT_TRUE((m_output + m_host.readAllStandardOutput()).isEmpty());
 }
 
 TEST_F(NativeHostTest, StartedAsTheBrowsersStartItWithoutARunningClient)
@@ -201,7 +207,7 @@ TEST_F(NativeHostTest, StartedAsTheBrowsersStartItWithoutARunningClient)
         EXPECT_EQ(resultOf(answer), QStringLiteral("not-signed-in"));
         EXPECT_EQ(messageOf(answer), QStringLiteral("Qelu没有运行，请先启动并登录Qelu"));
         m_host.closeWriteChannel();
-        ASSERT_TRUE(m_host.waitForFinished(10000));
+        ASSERT_TRUE(hostEnded());
     }
 }
 
