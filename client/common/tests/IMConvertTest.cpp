@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, IMConvertRoundTripTest,
                        "b") },
         RoundTrip { "control", QStringLiteral("\t\n\x01"), QByteArray("\t\n\x01") },
         // Outside the BMP: four bytes in GB18030.
-        RoundTrip { "four_bytes", QString::fromUcs4(U"\U0001F600"), QByteArray("\x94\x39\xfc\x38") }),
+        RoundTrip { "four_bytes", QString::fromUcs4(U"\U0001F600"), QByteArray("\x94\x39\xfc\x36") }),
     [](const ::testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
 
 TEST(IMConvertTest, EmptyIsEmptyAndNeverNull)
