@@ -2,8 +2,10 @@
 // and which history entries are checked.
 
 #include "feeds/FeedDiscovery.h"
+#include "LoopbackHttpServer.h"
 #include "feeds/BrowserHistory.h"
 #include "feeds/PagePolicy.h"
+#include "feeds/TFindFeed.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +169,25 @@ TEST(PagePolicyTest, TheTestSeamLetsLoopbackThroughAndNothingElse)
     EXPECT_FALSE(policy.mayFetch(QUrl(QStringLiteral("http://192.168.1.1/"))));
     EXPECT_FALSE(policy.mayFetch(QUrl(QStringLiteral("http://u:p@127.0.0.1/"))));
     EXPECT_FALSE(policy.mayFetch(QUrl(QStringLiteral("http://localhost/"))));
+}
+
+// A host name that resolves inside (or a redirect there) passes the text check; the address
+// is refused when the connection is about to be opened.
+TEST(PagePolicyTest, AnAddressRefusedAtConnectTimeIsNeverRequested)
+{
+    testing::LoopbackHttpServer server;
+    ASSERT_TRUE(server.start());
+    server.route("/page.html", testing::answer(200, "<html></html>", "text/html"));
+    PagePolicy policy;
+    const HttpFetch::Result refused
+        = HttpFetch::get(server.url("/page.html"), TFindFeed::fetchOptions(ConnectionSettings(), policy));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(server.hits("/page.html"), 0);
+    policy.allowLoopback = true;
+    const HttpFetch::Result allowed
+        = HttpFetch::get(server.url("/page.html"), TFindFeed::fetchOptions(ConnectionSettings(), policy));
+    EXPECT_TRUE(allowed.ok) << allowed.error.toStdString();
+    EXPECT_EQ(server.hits("/page.html"), 1);
 }
 
 TEST(BrowserHistoryTest, ChecksRecentWebPagesSinceTheLastScanOnceEach)
