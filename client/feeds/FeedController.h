@@ -48,6 +48,7 @@ class TQeluInterface;
 
 namespace feeds {
 
+class FeedReaderWindows;
 class TformAddChannel;
 class TformAddGroup;
 class TformHistory;
@@ -67,6 +68,8 @@ public:
     FeedRequests& requests() { return *m_requests; }
     FeedScheduler& scheduler() { return *m_scheduler; }
     TformRSS* channelWindow() const { return m_window; }
+    // The item list, the content view and the OPML import and export.
+    FeedReaderWindows* readerWindows() const { return m_readerWindows.get(); }
     TformAddChannel* addChannelWindow() const { return m_addChannel; }
     TformAddGroup* addGroupWindow() const { return m_addGroup; }
     HistorySearch& historySearch() { return *m_history; }
@@ -124,6 +127,7 @@ private:
     TformAddGroup* m_addGroup = nullptr;
     TformHistory* m_historyWindow = nullptr;
     QPointer<QWidget> m_itemList;
+    std::unique_ptr<FeedReaderWindows> m_readerWindows;
     qint32 m_openChannel = -1;
 };
 
