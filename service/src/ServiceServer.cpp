@@ -1,6 +1,7 @@
 #include "ServiceServer.h"
 
 #include "ClientSession.h"
+#include "ClusterBus.h"
 #include "XmlElement.h"
 
 #include <QLoggingCategory>
@@ -149,6 +150,52 @@ void ServiceServer::endOtherSessions(const ClientSession& keep)
             s->endWithConflict();
         }
     }
+    tellOtherNodes({ ClusterNote::Kind::PasswordChanged, keep.account().id, QString(), QByteArray() });
+}
+
+void ServiceServer::setClusterBus(ClusterBus* bus)
+{
+    m_cluster = bus;
+    if (bus) {
+        connect(bus, &ClusterBus::received, this, &ServiceServer::onClusterNote);
+    }
+}
+
+void ServiceServer::tellOtherNodes(const ClusterNote& note)
+{
+    if (m_cluster) {
+        m_cluster->publish(note);
+    }
+}
+
+void ServiceServer::onClusterNote(const ClusterNote& note)
+{
+    const auto sessions = m_byAccount.values(note.accountId);
+    switch (note.kind) {
+    case ClusterNote::Kind::SignedIn:
+        // The account signed in on another node with this resource: ours is replaced.
+        for (ClientSession* s : sessions) {
+            if (s->resource() == note.name) {
+                m_byAccount.remove(note.accountId, s);
+                s->endWithConflict();
+            }
+        }
+        break;
+    case ClusterNote::Kind::PasswordChanged:
+        for (ClientSession* s : sessions) {
+            m_byAccount.remove(note.accountId, s);
+            s->endWithConflict();
+        }
+        break;
+    case ClusterNote::Kind::Push:
+        for (ClientSession* s : sessions) {
+            s->sendStanza(note.data);
+        }
+        break;
+    case ClusterNote::Kind::SystemMessage:
+        deliverSystemMessage(QString::fromUtf8(note.data), note.name);
+        break;
+    }
 }
 
 void ServiceServer::sessionSignedIn(ClientSession* session)
@@ -162,6 +209,7 @@ void ServiceServer::sessionSignedIn(ClientSession* session)
         }
     }
     m_byAccount.insert(accountId, session);
+    tellOtherNodes({ ClusterNote::Kind::SignedIn, accountId, session->resource(), QByteArray() });
     if (!m_settings.serverList.isEmpty()) {
         session->sendStanza("<iq type=\"set\" id=\"serverlist" + QByteArray::number(session->serial())
             + "\" from=\"" + xmlEscape(m_settings.domain)
@@ -178,9 +226,16 @@ void ServiceServer::pushToOthers(const ClientSession& from, const QByteArray& st
             s->sendStanza(stanza);
         }
     }
+    tellOtherNodes({ ClusterNote::Kind::Push, from.account().id, QString(), stanza });
 }
 
 int ServiceServer::sendSystemMessage(const QString& text, const QString& user)
+{
+    tellOtherNodes({ ClusterNote::Kind::SystemMessage, 0, user, text.toUtf8() });
+    return deliverSystemMessage(text, user);
+}
+
+int ServiceServer::deliverSystemMessage(const QString& text, const QString& user)
 {
     // The client shows the body as it arrives (it does not unescape it), so only what XML
     // itself cannot carry is escaped.

@@ -26,6 +26,8 @@
 namespace qelu::service {
 
 class ClientSession;
+class ClusterBus;
+struct ClusterNote;
 
 class ServiceServer : public QObject {
     Q_OBJECT
@@ -52,6 +54,10 @@ public:
     CardService& cards() { return m_cards; }
     FavoritesService& favorites() { return m_favorites; }
 
+    // The other service nodes on the same database (PostgreSQL), told of sign-ins, password
+    // changes, pushes and system messages; none on SQLite. Not owned.
+    void setClusterBus(ClusterBus* bus);
+
     // A session has signed in: an older session of the same account and resource ends
     // with a conflict; a server list, when configured, is handed over.
     void sessionSignedIn(ClientSession* session);
@@ -60,7 +66,8 @@ public:
     // Ends every other session of the account with a conflict (after a password change).
     void endOtherSessions(const ClientSession& keep);
     // A system message from the service domain to every session of one account (or of all
-    // accounts when user is empty). Returns the number of sessions reached.
+    // accounts when user is empty), here and on the other nodes. Returns the number of
+    // sessions reached on this node.
     int sendSystemMessage(const QString& text, const QString& user);
     // The presence of the account's most recently signed-in session (user name or mobile
     // number); none when the account has no signed-in session or that session has
@@ -82,6 +89,9 @@ private:
     void onSessionFinished(ClientSession* session);
 
     bool makeRoom();
+    int deliverSystemMessage(const QString& text, const QString& user);
+    void onClusterNote(const ClusterNote& note);
+    void tellOtherNodes(const ClusterNote& note);
 
     ServiceSettings m_settings;
     Storage& m_storage;
@@ -96,6 +106,7 @@ private:
     int m_sessionCount = 0;
     int m_connectionCap = 0;
     qint64 m_outputBacklog = 0;
+    ClusterBus* m_cluster = nullptr;
     AuthService m_auth;
     ContactService m_contacts;
     FeedService m_feeds;

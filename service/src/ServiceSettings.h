@@ -40,6 +40,19 @@
 //   registrationsPerAddressPerHour=20  new accounts from one peer address
 //   passwordOpsLimit=2                 libsodium crypto_pwhash cost of new hashes
 //   passwordMemLimitKiB=65536
+//   [Storage]
+//   backend=sqlite                     sqlite: qelu-service.db in the data folder (one service,
+//                                      no set-up); postgresql: the database below, which
+//                                      several service nodes may share
+//   host=127.0.0.1                     the PostgreSQL server
+//   port=5432
+//   database=qelu
+//   user=qelu
+//   passwordFile=                      a file whose first line is the password (absolute, or
+//                                      relative to the data folder; keep it the owner's only)
+//   passwordEnv=                       or the name of an environment variable that holds it
+//                                      (the password is never taken from the command line,
+//                                      where every user of the machine can read it)
 //   [demo]
 //   user=demo                          written by --seed-demo
 //   password=...                       generated once by --seed-demo
@@ -48,6 +61,25 @@
 #include <QString>
 
 namespace qelu::service {
+
+struct StorageSettings {
+    QString backend = QStringLiteral("sqlite");
+    QString host = QStringLiteral("127.0.0.1");
+    int port = 5432;
+    QString database = QStringLiteral("qelu");
+    QString user = QStringLiteral("qelu");
+    QString passwordFile;
+    QString passwordEnv;
+
+    bool isPostgresql() const
+    {
+        return backend.compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0;
+    }
+    bool isKnownBackend() const
+    {
+        return isPostgresql() || backend.compare(QLatin1String("sqlite"), Qt::CaseInsensitive) == 0;
+    }
+};
 
 struct ServiceSettings {
     QString domain = QStringLiteral("qelu.local");
@@ -78,6 +110,8 @@ struct ServiceSettings {
     int registrationsPerAddressPerHour = 20;
     unsigned long long passwordOpsLimit = 2;
     qint64 passwordMemLimitKiB = 64 * 1024;
+
+    StorageSettings storage;
 
     QString demoUser;
     QString demoPassword;
