@@ -27,11 +27,13 @@ ServiceServer::ServiceServer(ServiceSettings settings, Storage& storage, QObject
     , m_cards(*this)
     , m_favorites(*this)
 {
-    // Half the cores each: guessing on the suspect pool never queues out the others.
-    const int checkThreads = std::max(1, QThread::idealThreadCount() / 2);
-    m_knownChecks.setMaxThreadCount(checkThreads);
-    m_cleanChecks.setMaxThreadCount(checkThreads);
-    m_otherChecks.setMaxThreadCount(checkThreads);
+    // Known and clean sign-ins may use every core (after a restart every client signs in at
+    // once); the suspect pool gets half, so guessing never takes all of them, and it queues
+    // out neither of the others.
+    const int cores = std::max(1, QThread::idealThreadCount());
+    m_knownChecks.setMaxThreadCount(cores);
+    m_cleanChecks.setMaxThreadCount(cores);
+    m_otherChecks.setMaxThreadCount(std::max(1, cores / 2));
     // Every connection holds a descriptor; the database, its journal and the admin socket
     // need a few more.
     m_connectionCap = std::max(1, m_settings.maxConnections);
@@ -74,6 +76,19 @@ void ServiceServer::onNewConnection()
             socket->deleteLater();
             continue;
         }
+        if (m_waitingSignIns.load() >= m_settings.maxWaitingSignIns) {
+            // Refused at once: the client tries again (or another node) instead of waiting
+            // behind every sign-in already queued.
+            if (!m_refusingForSignIns) {
+                qCInfo(lcServer) << "refusing new connections:" << m_waitingSignIns.load()
+                                 << "sign-ins wait for their password check";
+                m_refusingForSignIns = true;
+            }
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        m_refusingForSignIns = false;
         if (m_sessionCount >= m_connectionCap && !makeRoom()) {
             qCInfo(lcServer) << "refused a connection from" << address << ": too many connections";
             socket->abort();
@@ -92,6 +107,22 @@ void ServiceServer::onNewConnection()
             QMetaObject::invokeMethod(socket, "readyRead", Qt::QueuedConnection);
         }
     }
+}
+
+std::shared_ptr<void> ServiceServer::holdSignInSlot()
+{
+    struct Slot {
+        explicit Slot(std::atomic<int>* c)
+            : count(c)
+        {
+            count->fetch_add(1);
+        }
+        ~Slot() { count->fetch_sub(1); }
+        Slot(const Slot&) = delete;
+        Slot& operator=(const Slot&) = delete;
+        std::atomic<int>* count;
+    };
+    return std::make_shared<Slot>(&m_waitingSignIns);
 }
 
 QThreadPool& ServiceServer::passwordPool(SignInThrottle::Standing standing)

@@ -21,6 +21,8 @@
 #include <QTcpServer>
 #include <QThreadPool>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 namespace qelu::service {
@@ -47,6 +49,11 @@ public:
     // signed-in sessions count as known, registrations as suspect.
     QThreadPool& passwordPool(SignInThrottle::Standing standing);
     QList<QThreadPool*> passwordPools() { return { &m_knownChecks, &m_cleanChecks, &m_otherChecks }; }
+    // A sign-in waiting for its password check holds a slot until its check has run (the
+    // slot goes with the work, on whichever thread); past maxWaitingSignIns slots, new
+    // connections are refused at once.
+    std::shared_ptr<void> holdSignInSlot();
+    int waitingSignIns() const { return m_waitingSignIns.load(); }
 
     AuthService& auth() { return m_auth; }
     ContactService& contacts() { return m_contacts; }
@@ -97,6 +104,8 @@ private:
     Storage& m_storage;
     PasswordHasher m_hasher;
     SignInThrottle m_throttle;
+    std::atomic<int> m_waitingSignIns { 0 };
+    bool m_refusingForSignIns = false;
     QThreadPool m_knownChecks;
     QThreadPool m_cleanChecks;
     QThreadPool m_otherChecks;

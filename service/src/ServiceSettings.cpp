@@ -53,6 +53,7 @@ ServiceSettings ServiceSettings::load(const QString& dataDir)
         = read("limits/registrationsPerAddressPerHour", s.registrationsPerAddressPerHour);
     s.passwordOpsLimit = read("limits/passwordOpsLimit", s.passwordOpsLimit);
     s.passwordMemLimitKiB = read("limits/passwordMemLimitKiB", s.passwordMemLimitKiB);
+    s.maxWaitingSignIns = read("limits/maxWaitingSignIns", s.maxWaitingSignIns);
     s.storage.backend = read("Storage/backend", s.storage.backend);
     s.storage.host = read("Storage/host", s.storage.host);
     s.storage.port = read("Storage/port", s.storage.port);

@@ -38,8 +38,16 @@
 //   signInMaxDelaySeconds=300          the throttle's delay doubles from 1 s up to this;
 //                                      attempts inside it are refused without a check
 //   registrationsPerAddressPerHour=20  new accounts from one peer address
-//   passwordOpsLimit=2                 libsodium crypto_pwhash cost of new hashes
-//   passwordMemLimitKiB=65536
+//   passwordOpsLimit=2                 the Argon2id cost of new password hashes (libsodium
+//   passwordMemLimitKiB=19456          crypto_pwhash, one lane): 2 passes over 19 MiB, the
+//                                      minimum the OWASP Password Storage Cheat Sheet
+//                                      recommends for Argon2id (m=19456 KiB, t=2, p=1; RFC 9106
+//                                      section 4 names t=3, p=4, m=64 MiB where that much
+//                                      memory per sign-in can be spent). Every stored hash
+//                                      carries its own cost, so accounts hashed at another
+//                                      cost keep signing in after a change
+//   maxWaitingSignIns=1000             sign-ins waiting for their password check; past this a
+//                                      new connection is refused at once instead of waiting
 //   [Storage]
 //   backend=sqlite                     sqlite: qelu-service.db in the data folder (one service,
 //                                      no set-up); postgresql: the database below, which
@@ -109,7 +117,8 @@ struct ServiceSettings {
     int signInMaxDelaySeconds = 300;
     int registrationsPerAddressPerHour = 20;
     unsigned long long passwordOpsLimit = 2;
-    qint64 passwordMemLimitKiB = 64 * 1024;
+    qint64 passwordMemLimitKiB = 19 * 1024;
+    int maxWaitingSignIns = 1000;
 
     StorageSettings storage;
 
