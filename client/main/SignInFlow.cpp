@@ -118,9 +118,9 @@ SignInFlow::Refusal SignInFlow::start(const Request& typed)
 
     ConnectionSettings& settings = ConnectionSettings::current();
     settings.proxyFailureReported = false;
+    m_resuming = false;
     setStage(Stage::Connecting, 0);
-    dropConnection();
-    m_binding.Connect(settings.serverHost, settings.serverPort);
+    connectTo(settings.serverHost, settings.serverPort);
     setStage(Stage::Connecting, 20);
     emit panelEnabledChanged(false);
     return Refusal::None;
@@ -154,6 +154,9 @@ void SignInFlow::onAuthSet(const QString& /*name*/)
         return;
     }
     m_rejoining = false;
+    m_resuming = false;
+    m_sessionHost = m_attemptHost;
+    m_sessionPort = m_attemptPort;
     RLastLogin record;
     record.key = m_request.userName;
     record.userName = m_request.userName;
@@ -196,9 +199,9 @@ void SignInFlow::startRegistration(const QString& userName, const QString& passw
     m_warnings.clear();
     ConnectionSettings& settings = ConnectionSettings::current();
     settings.proxyFailureReported = false;
+    m_resuming = false;
     setStage(Stage::Connecting, 0);
-    dropConnection();
-    m_binding.Connect(settings.serverHost, settings.serverPort);
+    connectTo(settings.serverHost, settings.serverPort);
     setStage(Stage::Connecting, 20);
     emit panelEnabledChanged(false);
 }
@@ -234,6 +237,12 @@ void SignInFlow::signInRegistered(bool saveAccount)
 
 void SignInFlow::nextServer()
 {
+    if (m_resuming && m_stage != Stage::Idle && m_stage != Stage::SignedIn) {
+        // Signing in again after a loss goes back to the session's own server; a failed
+        // attempt is one more wait of the reconnecting, not a walk through the list.
+        fail(0, QString());
+        return;
+    }
     ServerList& servers = m_binding.serverList();
     THostPair* next = servers.entries().isEmpty() ? nullptr : servers.firstUntried();
     if (!next) {
@@ -261,8 +270,7 @@ void SignInFlow::nextServer()
     }
     const QString host = next->host;
     const int port = next->port;
-    dropConnection();
-    m_binding.Connect(host, port);
+    connectTo(host, port);
 }
 
 void SignInFlow::changePassword(const QString& newPassword)
@@ -311,6 +319,41 @@ void SignInFlow::reset()
     emit panelEnabledChanged(true);
 }
 
+bool SignInFlow::resume()
+{
+    if (m_stage != Stage::Idle || m_currentUser.isEmpty() || m_request.userName.isEmpty()
+        || m_sessionHost.isEmpty()) {
+        return false;
+    }
+    m_resuming = true;
+    m_registering = false;
+    m_loggingOut = false;
+    m_warnings.clear();
+    ConnectionSettings::current().proxyFailureReported = false;
+    TLog::log(QStringLiteral("Reconnect"), 1);
+    setStage(Stage::Connecting, 20);
+    connectTo(m_sessionHost, m_sessionPort);
+    return true;
+}
+
+void SignInFlow::cancelResume()
+{
+    if (!m_resuming) {
+        return;
+    }
+    m_resuming = false;
+    dropConnection();
+    setStage(Stage::Idle, 0);
+}
+
+void SignInFlow::connectTo(const QString& host, int port)
+{
+    dropConnection();
+    m_attemptHost = host;
+    m_attemptPort = port;
+    m_binding.Connect(host, port);
+}
+
 void SignInFlow::dropConnection()
 {
     m_droppingConnection = true;
@@ -334,6 +377,12 @@ void SignInFlow::setStage(Stage stage, int progress)
 
 void SignInFlow::fail(int code, const QString& text)
 {
+    if (std::exchange(m_resuming, false)) {
+        // The reconnecting decides what follows; the panel stays hidden meanwhile.
+        setStage(Stage::Idle, 0);
+        emit resumeFailed(code, text);
+        return;
+    }
     const bool rejoining = std::exchange(m_rejoining, false);
     setStage(Stage::Idle, 0);
     emit panelEnabledChanged(true);
