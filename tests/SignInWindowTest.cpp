@@ -3,6 +3,7 @@
 
 #include "ClientFixture.h"
 #include "ProxyProcess.h"
+#include "common/KeychainSecretStore.h"
 #include "main/LastLoginFile.h"
 #include "main/ProxySettingsFile.h"
 #include "main/Reconnector.h"
@@ -606,6 +607,36 @@ TEST_F(SignInWindowTest, ASlowProxyIsReportedWithoutGivingThePanelBackDuringTheA
     EXPECT_NE(m_form->signInFlow().stage(), SignInFlow::Stage::Idle);
     EXPECT_FALSE(control<QPushButton>("btnLogIn")->isEnabled());
     EXPECT_FALSE(control<QLineEdit>("editLogInPwd")->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SignInWindowTest, AKeyringThatDoesNotTakeThePasswordIsNamedInTheSettings)
+{
+    // A keyring that does not answer in time: the password goes to the file after all.
+    KeychainSecretStore hurried(QStringLiteral("QeluTest-%1").arg(QCoreApplication::applicationPid()), 1);
+    SecretStore::setInstance(&hurried);
+    startClient();
+    typeAccount(QStringLiteral("demo"), m_service->password());
+    control<QCheckBox>("cbSavePwd")->setChecked(true);
+    clickLogIn();
+    ASSERT_TRUE(mainPanelShown());
+    const QByteArray password = m_service->password().left(RLastLogin::PasswordCapacity).toLatin1();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QFile file(lastLoginPath());
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains(password);
+        },
+        15000));
+
+    m_form->loadsettingClick();
+    auto* where = m_form->proxySettingForm()->findChild<QLabel*>(QStringLiteral("lblSecretStore"));
+    ASSERT_NE(where, nullptr);
+    EXPECT_EQ(where->text(), QStringLiteral("系统密钥环未能保存密码，密码保存在仅本用户可读的文件中"));
+    closeClient();
+    SecretStore::setInstance(&m_secrets);
 }
 
 } // namespace

@@ -37,8 +37,15 @@ void SignInFlow::attach()
     m_binding.OnIMAuthSet = [this](const QString& name) { onAuthSet(name); };
     m_binding.OnIMRegister = [this] {
         if (!m_registering) {
-            rememberNewPassword();
-            emit passwordChanged();
+            // After the dispatch: the account file's password may go to the keyring, whose
+            // calls wait in a local event loop.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    rememberNewPassword();
+                    emit passwordChanged();
+                },
+                Qt::QueuedConnection);
             return;
         }
         m_registering = false;
@@ -170,8 +177,13 @@ void SignInFlow::onAuthSet(const QString& /*name*/)
         m_saveRegisteredAccount = false;
     }
     QString error;
-    if (!m_accounts.save(record, &error)) {
+    // The keyring is written once the engine's dispatch has returned (its calls wait in a
+    // local event loop, where a click could start a new connection under this sign-in).
+    if (!m_accounts.saveDeferringSecret(record, &error)) {
         m_warnings.append(error);
+    }
+    if (m_accounts.hasDeferredSecrets()) {
+        QMetaObject::invokeMethod(this, &SignInFlow::storeDeferredSecrets, Qt::QueuedConnection);
     }
 
     m_currentUser = (m_registeredName.isEmpty() ? m_request.userName : m_registeredName).toLower();
@@ -271,6 +283,14 @@ void SignInFlow::nextServer()
     const QString host = next->host;
     const int port = next->port;
     connectTo(host, port);
+}
+
+void SignInFlow::storeDeferredSecrets()
+{
+    QString error;
+    if (!m_accounts.storeDeferredSecrets(&error) && !error.isEmpty()) {
+        Prompter::instance().message(Caption, error, Prompter::Icon::Warning);
+    }
 }
 
 void SignInFlow::changePassword(const QString& newPassword)

@@ -138,6 +138,7 @@ private:
     void onStreamBegin();
     void onAuthSet(const QString& name);
     void rememberNewPassword();
+    void storeDeferredSecrets();
     void connectTo(const QString& host, int port);
 
     TQeluInterface& m_binding;

@@ -304,7 +304,7 @@ protected:
     void SetUp() override
     {
         m_keyring = std::make_unique<KeychainSecretStore>(
-            QStringLiteral("QeluTest-%1").arg(QCoreApplication::applicationPid()), 3000);
+            QStringLiteral("QeluTest-%1").arg(QCoreApplication::applicationPid()), 15000);
         m_withKeyring = m_keyring->isReachable();
         ASSERT_TRUE(m_withKeyring || !qEnvironmentVariableIsSet("QELU_EXPECT_KEYRING"))
             << "the keyring started for this test does not answer";
@@ -330,6 +330,14 @@ TEST_F(ReconnectKeyringTest, KeyringTwentyServiceRestartsLoseNothing)
     signIn();
     ASSERT_TRUE(m_presence->choose(QStringLiteral("away")));
     ASSERT_TRUE(m_presence->leaveStatusLine(QStringLiteral("出差")));
+    // The keyring is written just after the sign-in.
+    const QString expected = m_service->password().left(RLastLogin::PasswordCapacity);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto contents = m_accounts->read();
+            return contents.latest && contents.latest->password == expected;
+        },
+        15000));
     const QString lastLogin = m_accounts->path();
     const QString presenceFile = UserFolders::current().presenceFile;
     const QByteArray lastLoginBefore = fileBytes(lastLogin);
@@ -371,6 +379,64 @@ TEST_F(ReconnectKeyringTest, KeyringTwentyServiceRestartsLoseNothing)
         // The password is in the keyring, not in the file.
         EXPECT_FALSE(lastLoginBefore.contains(m_service->password().toLatin1()));
     }
+}
+
+} // namespace
+
+namespace {
+
+// The real keyring client with a wait so short that no keyring answers in time (a keyring
+// that hangs), watched: the sign-in's stage whenever it is asked to write.
+class HurriedKeyring : public SecretStore {
+public:
+    HurriedKeyring()
+        : m_keyring(QStringLiteral("QeluTest-%1").arg(QCoreApplication::applicationPid()), 1)
+    {
+    }
+    bool keepsSecretsOutsideFiles() const override { return true; }
+    bool store(const QString& key, const QString& secret) override
+    {
+        if (stage) {
+            stagesAtWrite.append(stage());
+        }
+        return m_keyring.store(key, secret);
+    }
+    std::optional<QString> load(const QString& key) override { return m_keyring.load(key); }
+    void remove(const QString& key) override { m_keyring.remove(key); }
+
+    std::function<SignInFlow::Stage()> stage;
+    QList<SignInFlow::Stage> stagesAtWrite;
+
+private:
+    KeychainSecretStore m_keyring;
+};
+
+class SignInSecretsTest : public ReconnectTest {
+protected:
+    void SetUp() override
+    {
+        ReconnectTest::SetUp();
+        m_hurried.stage = [this] { return m_flow->stage(); };
+    }
+    SecretStore& secrets() override { return m_hurried; }
+
+    HurriedKeyring m_hurried;
+};
+
+TEST_F(SignInSecretsTest, TheKeyringIsWrittenAfterTheSignInAndAPasswordItDoesNotTakeStaysInTheFile)
+{
+    signIn();
+    ASSERT_TRUE(waitFor([&] { return !m_hurried.stagesAtWrite.isEmpty(); }, 15000));
+    // Never inside the engine's dispatch, where the sign-in is still half done.
+    for (const SignInFlow::Stage stage : std::as_const(m_hurried.stagesAtWrite)) {
+        EXPECT_EQ(stage, SignInFlow::Stage::SignedIn);
+    }
+    const QByteArray password = m_service->password().left(RLastLogin::PasswordCapacity).toLatin1();
+    ASSERT_TRUE(waitFor([&] { return fileBytes(m_accounts->path()).contains(password); }, 15000));
+    EXPECT_TRUE(m_hurried.keepsAnyInFile());
+    EXPECT_EQ(QFile(m_accounts->path()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+        QFileDevice::Permissions());
+    EXPECT_EQ(m_accounts->read().latest->password, QString::fromLatin1(password));
 }
 
 } // namespace
