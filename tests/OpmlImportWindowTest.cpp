@@ -81,7 +81,8 @@ TEST_F(OpmlImportWindowTest, ImportAddsEveryCheckedGroupAndChannelOnTheService)
                     XmlEscape::escape(channel.address) });
             }
             m_binding->addChannels(pending);
-        } });
+        },
+        {}, {} });
     const TQeluInterface::TableSlot previous = m_binding->OnAddType;
     m_binding->OnAddType = [&](const EngineTable& table) {
         if (previous) {
@@ -141,7 +142,7 @@ TEST_F(OpmlImportWindowTest, ImportAddsEveryCheckedGroupAndChannelOnTheService)
 TEST_F(OpmlImportWindowTest, AFileThatIsNotOpmlIsRefused)
 {
     feeds::OpmlImportPanel panel(
-        { [](const QString&) { FAIL(); }, [](const QList<feeds::OpmlImport::Channel>&) { FAIL(); } });
+        { [](const QString&) { FAIL(); }, [](const QList<feeds::OpmlImport::Channel>&) { FAIL(); }, {}, {} });
     const QString path = m_home.filePath(QStringLiteral("feed.opml"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -4,6 +4,7 @@
 #include "common/Prompter.h"
 #include "common/SideWindowDock.h"
 #include "common/UserFolders.h"
+#include "feeds/FeedReaderWindows.h"
 #include "feeds/ItemFile.h"
 #include "feeds/TformAddChannel.h"
 #include "feeds/TformAddGroup.h"
@@ -61,10 +62,12 @@ FeedController::FeedController(TQeluInterface& binding, SideWindowDock& dock, No
     m_window->setRefreshMinutes(m_scheduler->refreshMinutes());
 
     wireBinding();
+    m_readerWindows = std::make_unique<FeedReaderWindows>(*this);
 }
 
 FeedController::~FeedController()
 {
+    m_readerWindows.reset(); // it listens to the tree and the windows below
     // The binding outlives the controller: its slots must not call into a destroyed one.
     m_binding.OnFindTypeList = nullptr;
     m_binding.OnFindRssList = nullptr;

@@ -44,6 +44,7 @@ class TQeluInterface;
 
 namespace feeds {
 
+class FeedReaderWindows;
 class TformAddChannel;
 class TformAddGroup;
 class TformRSS;
@@ -62,6 +63,8 @@ public:
     FeedRequests& requests() { return *m_requests; }
     FeedScheduler& scheduler() { return *m_scheduler; }
     TformRSS* channelWindow() const { return m_window; }
+    // The item list, the content view and the OPML import and export.
+    FeedReaderWindows* readerWindows() const { return m_readerWindows.get(); }
     TformAddChannel* addChannelWindow() const { return m_addChannel; }
     TformAddGroup* addGroupWindow() const { return m_addGroup; }
 
@@ -113,6 +116,7 @@ private:
     TformAddChannel* m_addChannel = nullptr;
     TformAddGroup* m_addGroup = nullptr;
     QPointer<QWidget> m_itemList;
+    std::unique_ptr<FeedReaderWindows> m_readerWindows;
     qint32 m_openChannel = -1;
 };
 

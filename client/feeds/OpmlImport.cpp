@@ -23,6 +23,9 @@ void OpmlImport::confirm(const OpmlImportPlan& plan, const QHash<QString, qint32
     m_pending = 0;
     m_done = 0;
     m_inProgress = true;
+    if (m_requests.begin) {
+        m_requests.begin();
+    }
     QList<std::pair<qint32, QList<OpmlImportPlan::Feed>>> intoExisting;
     for (const OpmlImportPlan::Group& group : plan.groups) {
         const auto existing = existingGroups.constFind(group.name);
@@ -98,6 +101,9 @@ void OpmlImport::finish()
     m_safetyStop.stop();
     m_inProgress = false;
     m_waiting.clear();
+    if (m_requests.end) {
+        m_requests.end();
+    }
     emit finished();
 }
 

@@ -34,6 +34,9 @@ public:
     struct Requests {
         std::function<void(const QString& groupName)> addGroup;
         std::function<void(const QList<Channel>& channels)> addChannels;
+        // Optional: called before the first request of an import and after its finish.
+        std::function<void()> begin;
+        std::function<void()> end;
     };
 
     explicit OpmlImport(Requests requests, QObject* parent = nullptr);

@@ -91,6 +91,15 @@ void TformItemList::openChannel(
     dockBeside(anchor);
 }
 
+void TformItemList::reload()
+{
+    const int row = m_view->currentIndex().row();
+    m_model->load(m_model->path());
+    if (row >= 0 && row < m_model->rowCount()) {
+        m_view->setCurrentIndex(m_model->index(row));
+    }
+}
+
 void TformItemList::dockBeside(QWidget* anchor)
 {
     if (anchor != m_anchor || !m_dock) {

@@ -28,6 +28,9 @@ public:
     void openChannel(qint32 channelId, const QString& title, const QString& itemFilePath, QWidget* anchor);
     // Slides the list and the content view away.
     void closeList();
+    // Fills the list again from the same file (a fetch or "全部标为已读" changed it); the
+    // selected row stays selected when it is still there.
+    void reload();
     // Opens the row's item in the content view (what pressing the row does).
     void openItem(int row);
 

@@ -114,7 +114,7 @@ void AuthService::signIn(ClientSession& session, const QString& id, const XmlEle
     const bool exists = account.has_value();
     QPointer<ClientSession> target(&session);
     offLoop(
-        session, m_server.passwordPool(throttle.isClean(asked, peer)),
+        session, m_server.passwordPool(throttle.standing(asked, peer)),
         [hash, password] { return PasswordHasher::verify(hash, password); },
         [this, target, id, account, exists, resource, asked, peer](bool good) {
             if (!target) {
@@ -189,7 +189,8 @@ void AuthService::registerAccount(
     const PasswordHasher& hasher = m_server.hasher();
     const QByteArray plain = password.toUtf8();
     offLoop(
-        session, m_server.passwordPool(false), [&hasher, plain] { return hasher.hash(plain); },
+        session, m_server.passwordPool(SignInThrottle::Standing::Suspect),
+        [&hasher, plain] { return hasher.hash(plain); },
         [this, target, id, normalized](const QByteArray& hash) {
             if (!target) {
                 return;
@@ -224,7 +225,8 @@ void AuthService::changePassword(
     const QByteArray plain = password.toUtf8();
     const qint64 accountId = session.account().id;
     offLoop(
-        session, m_server.passwordPool(true), [&hasher, plain] { return hasher.hash(plain); },
+        session, m_server.passwordPool(SignInThrottle::Standing::Known),
+        [&hasher, plain] { return hasher.hash(plain); },
         [this, target, id, accountId](const QByteArray& hash) {
             if (!target) {
                 return;
@@ -260,7 +262,8 @@ void AuthService::autoRegister(ClientSession& session, const QString& id)
     const PasswordHasher& hasher = m_server.hasher();
     const QByteArray plain = password.toUtf8();
     offLoop(
-        session, m_server.passwordPool(false), [&hasher, plain] { return hasher.hash(plain); },
+        session, m_server.passwordPool(SignInThrottle::Standing::Suspect),
+        [&hasher, plain] { return hasher.hash(plain); },
         [this, target, id, password](const QByteArray& hash) {
             if (!target) {
                 return;

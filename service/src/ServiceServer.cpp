@@ -26,8 +26,9 @@ ServiceServer::ServiceServer(ServiceSettings settings, Storage& storage, QObject
     , m_cards(*this)
     , m_favorites(*this)
 {
-    // Half the cores each: guessing on the second pool never queues out the first.
+    // Half the cores each: guessing on the suspect pool never queues out the others.
     const int checkThreads = std::max(1, QThread::idealThreadCount() / 2);
+    m_knownChecks.setMaxThreadCount(checkThreads);
     m_cleanChecks.setMaxThreadCount(checkThreads);
     m_otherChecks.setMaxThreadCount(checkThreads);
     // Every connection holds a descriptor; the database, its journal and the admin socket
@@ -48,8 +49,9 @@ ServiceServer::~ServiceServer()
 {
     m_tcp.close();
     // Checks still running hold sessions' answers; they finish before the sessions go.
-    m_cleanChecks.waitForDone();
-    m_otherChecks.waitForDone();
+    for (QThreadPool* pool : passwordPools()) {
+        pool->waitForDone();
+    }
     // Sessions go before the rest of us: they report to us as they end.
     const auto sessions = m_sessions;
     m_sessions.clear();
@@ -88,6 +90,18 @@ void ServiceServer::onNewConnection()
         if (socket->bytesAvailable() > 0) {
             QMetaObject::invokeMethod(socket, "readyRead", Qt::QueuedConnection);
         }
+    }
+}
+
+QThreadPool& ServiceServer::passwordPool(SignInThrottle::Standing standing)
+{
+    switch (standing) {
+    case SignInThrottle::Standing::Known:
+        return m_knownChecks;
+    case SignInThrottle::Standing::Clean:
+        return m_cleanChecks;
+    default:
+        return m_otherChecks;
     }
 }
 

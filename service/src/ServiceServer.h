@@ -41,10 +41,10 @@ public:
     Storage& storage() { return m_storage; }
     const PasswordHasher& hasher() const { return m_hasher; }
     SignInThrottle& throttle() { return m_throttle; }
-    // Password checks of clean attempts (see SignInThrottle) and of signed-in sessions run
-    // on the first pool; all others on the second.
-    QThreadPool& passwordPool(bool clean) { return clean ? m_cleanChecks : m_otherChecks; }
-    QList<QThreadPool*> passwordPools() { return { &m_cleanChecks, &m_otherChecks }; }
+    // Password checks run on the threads of their attempt's standing (see SignInThrottle);
+    // signed-in sessions count as known, registrations as suspect.
+    QThreadPool& passwordPool(SignInThrottle::Standing standing);
+    QList<QThreadPool*> passwordPools() { return { &m_knownChecks, &m_cleanChecks, &m_otherChecks }; }
 
     AuthService& auth() { return m_auth; }
     ContactService& contacts() { return m_contacts; }
@@ -87,6 +87,7 @@ private:
     Storage& m_storage;
     PasswordHasher m_hasher;
     SignInThrottle m_throttle;
+    QThreadPool m_knownChecks;
     QThreadPool m_cleanChecks;
     QThreadPool m_otherChecks;
     QTcpServer m_tcp;

@@ -7,6 +7,8 @@ namespace qelu::service {
 namespace {
 constexpr qint64 kHourMs = 3600 * 1000;
 constexpr qint64 kCleanUpEveryMs = 60 * 1000;
+constexpr qint64 kKnownForMs = 30LL * 24 * 3600 * 1000;
+constexpr qsizetype kMaxKnown = 200000;
 } // namespace
 
 SignInThrottle::SignInThrottle(int freeFailures, int maxDelaySeconds, int registrationsPerHour)
@@ -42,10 +44,14 @@ qint64 SignInThrottle::delayMs(const QString& account, const QHostAddress& peer)
     return std::max<qint64>(0, until - t);
 }
 
-bool SignInThrottle::isClean(const QString& account, const QHostAddress& peer)
+SignInThrottle::Standing SignInThrottle::standing(const QString& account, const QHostAddress& peer)
 {
     forgetOld();
-    return (account.isEmpty() || !m_accounts.contains(account)) && !m_addresses.contains(addressKey(peer));
+    const QString address = addressKey(peer);
+    if (!account.isEmpty() && m_known.contains(account + QLatin1Char('\n') + address)) {
+        return Standing::Known;
+    }
+    return m_addresses.contains(address) ? Standing::Suspect : Standing::Clean;
 }
 
 void SignInThrottle::fail(Record& record)
@@ -72,6 +78,10 @@ void SignInThrottle::succeeded(const QString& account, const QHostAddress& peer)
 {
     m_accounts.remove(account);
     m_addresses.remove(addressKey(peer));
+    if (m_known.size() >= kMaxKnown) {
+        m_known.clear(); // a crowd of sign-ins: start over rather than grow
+    }
+    m_known.insert(account + QLatin1Char('\n') + addressKey(peer), now());
 }
 
 bool SignInThrottle::takeRegistration(const QHostAddress& peer)
@@ -97,6 +107,7 @@ void SignInThrottle::forgetOld()
         = [this, t](const Record& r) { return t - r.lastFailureMs > m_memoryMs && t >= r.blockedUntilMs; };
     m_accounts.removeIf([&](const auto& it) { return stale(it.value()); });
     m_addresses.removeIf([&](const auto& it) { return stale(it.value()); });
+    m_known.removeIf([t](const auto& it) { return t - it.value() > kKnownForMs; });
     m_registrations.removeIf(
         [t](const auto& it) { return it.value().isEmpty() || t - it.value().last() >= kHourMs; });
 }

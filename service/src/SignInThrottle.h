@@ -7,10 +7,10 @@
 // from a clean address. A sign-in that succeeds clears the record of its account and its
 // address. Records are forgotten a while after their last failure.
 //
-// It also counts new accounts per peer address over the last hour, and tells whether an
-// attempt is "clean" (neither its account nor its address failed recently): clean attempts
-// are checked on a thread pool of their own, so that guessing cannot queue out a good
-// sign-in.
+// It also counts new accounts per peer address over the last hour, and tells an attempt's
+// standing: known (this account signed in from this address before), clean (the address has
+// no recent failures) or suspect. Each standing has password-check threads of its own, so
+// that guessing cannot queue out a good sign-in.
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -22,12 +22,14 @@ namespace qelu::service {
 
 class SignInThrottle {
 public:
+    enum class Standing { Known, Clean, Suspect };
+
     SignInThrottle(int freeFailures, int maxDelaySeconds, int registrationsPerHour);
 
     // Milliseconds until an attempt for this account from this address may be checked; 0
     // when it may be checked now.
     qint64 delayMs(const QString& account, const QHostAddress& peer);
-    bool isClean(const QString& account, const QHostAddress& peer);
+    Standing standing(const QString& account, const QHostAddress& peer);
     void failed(const QString& account, const QHostAddress& peer);
     void succeeded(const QString& account, const QHostAddress& peer);
     // A probe that told the client something about an account without a password (a taken
@@ -58,6 +60,7 @@ private:
     QHash<QString, Record> m_accounts;
     QHash<QString, Record> m_addresses;
     QHash<QString, QList<qint64>> m_registrations; // times of the last hour's new accounts
+    QHash<QString, qint64> m_known; // account and address of a sign-in -> when
     qint64 m_lastCleanUpMs = 0;
 };
 

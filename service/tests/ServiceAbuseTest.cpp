@@ -161,6 +161,27 @@ TEST_F(ServiceThrottleTest, ProbingTakenNamesIsThrottled)
     EXPECT_LE(taken, 4);
 }
 
+TEST_F(ServiceAbuseTest, SignInWhereTheAccountSignedInBeforeIsNotQueuedBehindOthers)
+{
+    {
+        auto first = opened(loopback(40));
+        ASSERT_TRUE(accepted(first->signIn("alice01", "secret1", "First")));
+    }
+    // Every thread that checks strangers' attempts is busy.
+    const QList<QThreadPool*> pools = fixture.server->passwordPools();
+    ASSERT_EQ(pools.size(), 3);
+    PasswordCheckBlocker blocker(*fixture.server, { pools[1], pools[2] });
+    auto stranger = opened(loopback(41));
+    stranger->send(
+        "<iq id=\"STRANGERSTRANGERSTR\" type=\"set\"><query xmlns=\"jabber:iq:auth\"><username>bobby02"
+        "</username><password>bobpass</password><resource>x</resource></query></iq>");
+    auto known = opened(loopback(40));
+    EXPECT_TRUE(accepted(known->signIn("alice01", "secret1", "Second")));
+    EXPECT_FALSE(stranger->packetWith("STRANGERSTRANGERSTR", 200).has_value());
+    blocker.release();
+    EXPECT_TRUE(accepted(stranger->packetWith("STRANGERSTRANGERSTR")));
+}
+
 TEST_F(ServiceAbuseTest, RefusedSignInIsLoggedWithNameAndAddressButNoPassword)
 {
     static QMutex mutex;

@@ -95,10 +95,13 @@ Account ServiceFixture::addAccount(const QString& name, const QString& password,
 
 // WireClient ------------------------------------------------------------------------------
 
-PasswordCheckBlocker::PasswordCheckBlocker(ServiceServer& server)
+PasswordCheckBlocker::PasswordCheckBlocker(ServiceServer& server, QList<QThreadPool*> pools)
     : m_gate(std::make_shared<QSemaphore>())
 {
-    for (QThreadPool* pool : server.passwordPools()) {
+    if (pools.isEmpty()) {
+        pools = server.passwordPools();
+    }
+    for (QThreadPool* pool : pools) {
         for (int i = 0; i < pool->maxThreadCount(); ++i) {
             pool->start([gate = m_gate] { gate->acquire(); });
             ++m_blocked;

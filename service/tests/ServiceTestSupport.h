@@ -44,11 +44,11 @@ struct ServiceFixture {
     std::unique_ptr<ServiceServer> server;
 };
 
-// Occupies every password-check thread of the service until the returned object is
-// destroyed: sign-ins and registrations then wait for their check.
+// Occupies every password-check thread of the service (or of the pools given) until it is
+// released or destroyed: sign-ins and registrations then wait for their check.
 class PasswordCheckBlocker {
 public:
-    explicit PasswordCheckBlocker(ServiceServer& server);
+    explicit PasswordCheckBlocker(ServiceServer& server, QList<QThreadPool*> pools = {});
     ~PasswordCheckBlocker();
     void release();
 

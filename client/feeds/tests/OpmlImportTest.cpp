@@ -122,7 +122,8 @@ class OpmlImportTest : public ::testing::Test {
 protected:
     OpmlImportTest()
         : m_import({ [this](const QString& name) { m_groupsRequested.append(name); },
-            [this](const QList<OpmlImport::Channel>& channels) { m_channelBatches.append(channels); } })
+            [this](const QList<OpmlImport::Channel>& channels) { m_channelBatches.append(channels); }, {},
+            {} })
     {
         QObject::connect(&m_import, &OpmlImport::finished, [this] { ++m_finished; });
         OpmlImportModel model;
@@ -162,6 +163,24 @@ TEST_F(OpmlImportTest, GroupsFirstThenEachGroupsFeedsOnItsAnswer)
     EXPECT_EQ(m_channelBatches.size(), 4);
     EXPECT_EQ(m_finished, 1);
     EXPECT_FALSE(m_import.inProgress());
+}
+
+TEST(OpmlImportHooksTest, BeginComesBeforeTheFirstRequestAndEndAfterTheFinish)
+{
+    QStringList calls;
+    OpmlImport import({ [&](const QString& name) { calls.append(QStringLiteral("group ") + name); },
+        [&](const QList<OpmlImport::Channel>&) { calls.append(QStringLiteral("channels")); },
+        [&] { calls.append(QStringLiteral("begin")); }, [&] { calls.append(QStringLiteral("end")); } });
+    OpmlImportModel model;
+    model.setOutlines(kTree);
+    import.confirm(model.plan());
+    import.groupRefused();
+    import.groupRefused();
+    import.groupAdded(3, QStringLiteral("科技"));
+    EXPECT_EQ(calls,
+        QStringList({ QStringLiteral("begin"), QStringLiteral("group Daily"),
+            QStringLiteral("group Daily_News"), QStringLiteral("group 科技"), QStringLiteral("channels"),
+            QStringLiteral("channels"), QStringLiteral("end") }));
 }
 
 TEST_F(OpmlImportTest, ARefusedGroupSendsNothingAndTheImportStillFinishes)
