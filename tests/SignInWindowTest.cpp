@@ -640,3 +640,21 @@ TEST_F(SignInWindowTest, AKeyringThatDoesNotTakeThePasswordIsNamedInTheSettings)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SignInWindowTest, ASignInByMobileNumberShowsTheAccountNameInTheBox)
+{
+    startClient();
+    control<QComboBox>("cmbLogInMode")->setCurrentIndex(1);
+    typeAccount(QStringLiteral("13800000000"), m_service->password());
+    control<QCheckBox>("cbSavePwd")->setChecked(true);
+    clickLogIn();
+    ASSERT_TRUE(mainPanelShown());
+    EXPECT_EQ(control<QComboBox>("cmbboxLogIn")->currentText(), QStringLiteral("demo"));
+    // The box's options are the user's own, not reset as for a newly typed name.
+    EXPECT_TRUE(control<QCheckBox>("cbSavePwd")->isChecked());
+    EXPECT_FALSE(control<QLineEdit>("editLogInPwd")->text().isEmpty());
+}
+
+} // namespace

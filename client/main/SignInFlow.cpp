@@ -155,10 +155,16 @@ void SignInFlow::onStreamBegin()
     m_binding.login(m_request.userName, m_request.password, QString(), QStringLiteral("QeluPC"));
 }
 
-void SignInFlow::onAuthSet(const QString& /*name*/)
+void SignInFlow::onAuthSet(const QString& name)
 {
     if (m_stage != Stage::LoginSent) {
         return;
+    }
+    if (!name.isEmpty() && name != m_request.userName) {
+        // Signed in by mobile number: the service names the account. The box shows that
+        // name, and the account is remembered and its folders kept under it.
+        m_request.userName = name;
+        emit userNameReturned(name);
     }
     m_rejoining = false;
     m_resuming = false;

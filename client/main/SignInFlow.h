@@ -120,6 +120,9 @@ signals:
     // follow right after (the first presence goes out here).
     void aboutToRequest(const QString& user);
     void signedIn(const QString& user);
+    // The service answered the sign-in with the account's name (a sign-in by mobile number):
+    // the window puts it into the user-name box. Comes before aboutToRequest().
+    void userNameReturned(const QString& name);
     // IMRegister while not registering: the password change was accepted.
     void passwordChanged();
     void registered(const QString& userName);

@@ -249,6 +249,11 @@ void TQeLuForm::wireBinding()
             TLog::log(problem, 2);
         }
     });
+    connect(m_flow.get(), &SignInFlow::userNameReturned, this, [this](const QString& name) {
+        // Not a new name typed by the user: the remembered options stay.
+        const QSignalBlocker blocker(cmbboxLogIn);
+        cmbboxLogIn->setEditText(name);
+    });
     connect(m_flow.get(), &SignInFlow::signedIn, this, &TQeLuForm::onSignedIn);
     // A lost connection is restored by the reconnecting; the main panel stays meanwhile and
     // the login panel comes back only when it gives up.
