@@ -116,7 +116,7 @@ void AuthService::signIn(ClientSession& session, const QString& id, const XmlEle
     QPointer<ClientSession> target(&session);
     offLoop(
         session, m_server.passwordPool(throttle.standing(asked, peer)),
-        [hash, password] { return PasswordHasher::verify(hash, password); },
+        [hash, password, slot = m_server.holdSignInSlot()] { return PasswordHasher::verify(hash, password); },
         [this, target, id, account, exists, resource, asked, peer, mobile](bool good) {
             if (!target) {
                 return;
