@@ -15,6 +15,7 @@ qelu_packages=(
   qtkeychain-qt6-dev gnome-keyring
   firefox-esr
   chromium
+  desktop-file-utils appstream
 )
 
 qelu_install_deps() {

@@ -81,8 +81,9 @@ void AuthService::signIn(ClientSession& session, const QString& id, const XmlEle
 {
     std::optional<Account> account;
     QString asked; // the name or number asked for, as the throttle counts it
+    QString mobile; // set for a sign-in by mobile number
     if (query.hasChild(QStringLiteral("mobilephone"))) {
-        const QString mobile = query.childText(QStringLiteral("mobilephone")).trimmed();
+        mobile = query.childText(QStringLiteral("mobilephone")).trimmed();
         if (AccountRules::isMobileNumber(mobile)) {
             account = m_server.storage().accountByMobile(mobile);
             asked = mobile;
@@ -116,7 +117,7 @@ void AuthService::signIn(ClientSession& session, const QString& id, const XmlEle
     offLoop(
         session, m_server.passwordPool(throttle.standing(asked, peer)),
         [hash, password, slot = m_server.holdSignInSlot()] { return PasswordHasher::verify(hash, password); },
-        [this, target, id, account, exists, resource, asked, peer](bool good) {
+        [this, target, id, account, exists, resource, asked, peer, mobile](bool good) {
             if (!target) {
                 return;
             }
@@ -128,7 +129,15 @@ void AuthService::signIn(ClientSession& session, const QString& id, const XmlEle
             }
             m_server.throttle().succeeded(asked, peer);
             target->signIn(*account, resource);
-            target->sendStanza("<iq type=\"result\" id=\"" + xmlEscape(id) + "\"/>");
+            if (mobile.isEmpty()) {
+                target->sendStanza("<iq type=\"result\" id=\"" + xmlEscape(id) + "\"/>");
+            } else {
+                // Signed in by number: the answer names the account, which the client shows
+                // and keeps its folders under.
+                target->sendStanza("<iq type=\"result\" id=\"" + xmlEscape(id)
+                    + "\"><query xmlns=\"jabber:iq:auth\"><mobilephone>" + xmlEscape(mobile)
+                    + "</mobilephone><username>" + xmlEscape(account->name) + "</username></query></iq>");
+            }
             m_server.sessionSignedIn(target);
         });
 }
