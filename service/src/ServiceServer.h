@@ -13,6 +13,7 @@
 #include "SessionPresence.h"
 #include "SignInThrottle.h"
 #include "Storage.h"
+#include "StorageWorkers.h"
 
 #include <QHostAddress>
 #include <QMultiHash>
@@ -30,7 +31,10 @@ class ClientSession;
 class ServiceServer : public QObject {
     Q_OBJECT
 public:
-    ServiceServer(ServiceSettings settings, Storage& storage, QObject* parent = nullptr);
+    // Storage runs on worker threads (settings.storageThreads), each with a storage made
+    // by the factory on its own thread; check storageWorkers().isOpen().
+    ServiceServer(
+        ServiceSettings settings, const StorageWorkers::Factory& storage, QObject* parent = nullptr);
     ~ServiceServer() override;
 
     bool listen(const QHostAddress& address, quint16 port);
@@ -38,7 +42,8 @@ public:
     QString errorString() const { return m_tcp.errorString(); }
 
     const ServiceSettings& settings() const { return m_settings; }
-    Storage& storage() { return m_storage; }
+    // Every request's storage work goes through here (see SessionStorage.h).
+    StorageWorkers& storageWorkers() { return *m_storage; }
     const PasswordHasher& hasher() const { return m_hasher; }
     SignInThrottle& throttle() { return m_throttle; }
     // Password checks run on the threads of their attempt's standing (see SignInThrottle);
@@ -84,7 +89,7 @@ private:
     bool makeRoom();
 
     ServiceSettings m_settings;
-    Storage& m_storage;
+    std::unique_ptr<StorageWorkers> m_storage;
     PasswordHasher m_hasher;
     SignInThrottle m_throttle;
     QThreadPool m_knownChecks;

@@ -53,11 +53,14 @@ bool isUniqueViolation(const QSqlQuery& q)
         || q.lastError().databaseText().contains(QLatin1String("UNIQUE"));
 }
 
+// Takes the write lock at its start: several connections write to the file (one per storage
+// thread), and a transaction that read first and wanted to write later could fail when
+// another wrote in between. Waiting for the lock is left to the busy time-out.
 class Transaction {
 public:
     explicit Transaction(QSqlDatabase db)
         : m_db(std::move(db))
-        , m_active(m_db.transaction())
+        , m_active(QSqlQuery(m_db).exec(QStringLiteral("BEGIN IMMEDIATE")))
     {
     }
     ~Transaction()
@@ -122,6 +125,18 @@ SqliteStorage::SqliteStorage(const QString& filePath)
         return;
     }
     m_open = createSchema();
+}
+
+std::unique_ptr<Storage> SqliteStorage::open(const QString& filePath, QString* error)
+{
+    auto storage = std::make_unique<SqliteStorage>(filePath);
+    if (!storage->isOpen()) {
+        if (error) {
+            *error = storage->errorText();
+        }
+        return nullptr;
+    }
+    return storage;
 }
 
 SqliteStorage::~SqliteStorage()

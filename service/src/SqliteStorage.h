@@ -20,12 +20,16 @@
 
 #include <QSqlDatabase>
 
+#include <memory>
+
 namespace qelu::service {
 
 class SqliteStorage final : public Storage {
 public:
     // Opens (and creates) the database; check isOpen() and errorText().
     explicit SqliteStorage(const QString& filePath);
+    // Opens one; null with the reason in error when it cannot be opened.
+    static std::unique_ptr<Storage> open(const QString& filePath, QString* error);
     ~SqliteStorage() override;
 
     bool isOpen() const { return m_open; }

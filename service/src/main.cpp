@@ -176,7 +176,13 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("--feeds-http wants host:port, e.g. 127.0.0.1:8088"));
     }
 
-    ServiceServer server(settings, storage);
+    // The requests' storage work runs on threads of its own, each with its own connection.
+    const QString databasePath = QDir(dataDir).filePath(QStringLiteral("qelu-service.db"));
+    ServiceServer server(
+        settings, [databasePath](QString* error) { return SqliteStorage::open(databasePath, error); });
+    if (!server.storageWorkers().isOpen()) {
+        return fail(QStringLiteral("cannot open the database: ") + server.storageWorkers().errorText());
+    }
     DemoFeedServer feedServer;
     if (parser.isSet(feedsHttp)) {
         if (!feedServer.listen(feedsHost, feedsPort)) {

@@ -73,7 +73,12 @@ ServiceFixture::ServiceFixture(const std::function<void(ServiceSettings&)>& adju
     }
     storage = std::make_unique<SqliteStorage>(dir.filePath(QStringLiteral("qelu-service.db")));
     EXPECT_TRUE(storage->isOpen()) << storage->errorText().toStdString();
-    server = std::make_unique<ServiceServer>(settings, *storage);
+    // The service opens its own connections on its storage threads; the tests read and
+    // write through this one.
+    const QString databasePath = dir.filePath(QStringLiteral("qelu-service.db"));
+    server = std::make_unique<ServiceServer>(
+        settings, [databasePath](QString* error) { return SqliteStorage::open(databasePath, error); });
+    EXPECT_TRUE(server->storageWorkers().isOpen());
     EXPECT_TRUE(server->listen(QHostAddress::LocalHost, 0));
 }
 
