@@ -4,7 +4,8 @@
 //
 //   build/bin/feed_article_list [runs]
 //
-// Goal: each within one frame (16 ms), median.
+// Goal: each within one frame (16 ms), median. On a busy machine, run it ahead of the rest
+// (`chrt -f 10 build/bin/feed_article_list`) to see the figure of a quiet one.
 
 #include "common/IMConvert.h"
 #include "feeds/ItemFile.h"

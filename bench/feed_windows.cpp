@@ -9,7 +9,8 @@
 // until the last group's answer is in the tree and until the channel window has painted it.
 // Median of the runs (10 unless given), and the resident memory the tree and window added.
 // The channels' addresses lead nowhere and the scheduler is kept out of the runs, so only
-// the list and the window are measured.
+// the list and the window are measured. On a busy machine, run it ahead of the rest
+// (`chrt -f 10 build/bin/feed_windows`) to see the figure of a quiet one.
 
 #include "DemoService.h"
 
@@ -26,10 +27,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -147,6 +150,7 @@ int main(int argc, char** argv)
 
     std::vector<double> loaded;
     std::vector<double> shown;
+    std::vector<double> firstAnswer;
     long treeKb = 0;
     for (int run = 0; run < runs; ++run) {
         tree.clear();
@@ -154,8 +158,25 @@ int main(int argc, char** argv)
         const long before = residentKb();
         QElapsedTimer timer;
         timer.start();
+        // Waits in the event loop (not by polling) for the last group's answer, so the
+        // measuring takes no processor time from the client or the service.
+        QEventLoop loop;
+        const QMetaObject::Connection last = QObject::connect(
+            &feeds.sync(), &feeds::ChannelTreeSync::scheduleWanted, &loop, &QEventLoop::quit);
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        qint64 firstNs = -1;
+        const QMetaObject::Connection first
+            = QObject::connect(&feeds.sync(), &feeds::ChannelTreeSync::loaded, &loop, [&] {
+                  if (firstNs < 0) {
+                      firstNs = timer.nsecsElapsed();
+                  }
+              });
         binding->feedGroups();
-        if (!qelutest::waitFor([&] { return tree.channels().size() >= expected; }, 30000)) {
+        loop.exec();
+        QObject::disconnect(first);
+        firstAnswer.push_back(firstNs / 1e6);
+        QObject::disconnect(last);
+        if (tree.channels().size() < expected) {
             return fail("the list did not come back");
         }
         loaded.push_back(timer.nsecsElapsed() / 1e6);
@@ -166,6 +187,7 @@ int main(int argc, char** argv)
     }
     std::printf(
         "channel tree, %d channels in %d groups (+6 demo), median of %d runs:\n", kChannels, kGroups, runs);
+    std::printf("  request to first answer in the tree: %.1f ms\n", median(firstAnswer));
     std::printf("  request to last answer in the tree: %.1f ms\n", median(loaded));
     std::printf("  request to tree shown:              %.1f ms\n", median(shown));
     std::printf("  resident memory added by a load:    %ld KB (process %ld KB)\n", treeKb, residentKb());

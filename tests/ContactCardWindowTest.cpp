@@ -262,6 +262,15 @@ TEST_F(ContactCardWindowTest, HoverCardOpensBesideTheMainWindowAfterItsWait)
     // activates windows on its own whenever it likes, so that is not asserted here.
     qelutest::saveScreenshot(hover, QStringLiteral("TQeLuSlideForm"));
 
+    // The open card moves with the main window.
+    const QPoint cardBefore = hover->pos();
+    m_form->move(m_form->x() + 30, m_form->y() + 40);
+    EXPECT_TRUE(waitFor([&] {
+        return hover->pos() == QPoint(m_form->frameGeometry().right() + 1, cardBefore.y() + 40);
+    })) << hover->x()
+        << "," << hover->y();
+    EXPECT_TRUE(hover->isVisible());
+
     // Further right the card opens on the left, after one tick now.
     m_form->move(700, 100);
     QApplication::processEvents();

@@ -7,13 +7,17 @@
 #include "RawFeedSession.h"
 #include "main/HandOffClient.h"
 
+#include "ScopedEnv.h"
 #include "common/UserFolders.h"
 #include "feeds/FeedController.h"
+#include "feeds/HistoryIni.h"
 #include "feeds/ItemFile.h"
 #include "feeds/TformAddChannel.h"
 #include "feeds/TformAddGroup.h"
+#include "feeds/TformHistory.h"
 #include "feeds/TformRSS.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -464,3 +468,49 @@ TEST_F(FeedWindowTest, AHandedOverFeedOpensTheAddChannelWindowFilledIn)
 }
 
 } // namespace
+
+// "搜索历史记录" against the real service: the feeds a search found earlier (kept in the user's
+// history.ini) are listed and the checked ones are added through the service. The browsers'
+// history is that of an empty home folder.
+TEST_F(FeedWindowTest, FeedsFoundInTheHistoryAreAddedThroughTheService)
+{
+    const QString home = m_home.filePath(QStringLiteral("browser-home"));
+    ScopedEnv homeEnv("HOME", home.toUtf8());
+    ScopedEnv configEnv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+    openChannelWindow();
+    const QString fresh = m_service->feedsBase() + QStringLiteral("/feeds/rss-gbk.xml#history");
+    const QString second = m_service->feedsBase() + QStringLiteral("/feeds/atom-utf8.xml#history");
+    {
+        feeds::HistoryIni ini(UserFolders::current().userFolder + QStringLiteral("/history.ini"));
+        ini.setConsent(feeds::HistoryIni::Consent::Allowed);
+        ini.addFeed({ second, QStringLiteral("另一个资讯") });
+        ini.addFeed({ fresh, QStringLiteral("历史中的资讯") });
+    }
+
+    QSignalSpy finished(&feedsOf().historySearch(), &feeds::HistorySearch::scanFinished);
+    QTest::mouseClick(control<QToolButton>("SpeedButton4"), Qt::LeftButton);
+    feeds::TformHistory* window = feedsOf().historyWindow();
+    ASSERT_TRUE(window->isVisible());
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }, 60000));
+    EXPECT_EQ(in<QLabel>(window, "lblState")->text(), QStringLiteral("查找已完成"));
+    auto* list = in<QTreeView>(window, "TreeView1");
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), QStringLiteral("历史中的资讯"));
+
+    m_prompter.shown.clear();
+    QTest::mouseClick(in<QPushButton>(window, "SelectButton"), Qt::LeftButton);
+    QTest::mouseClick(in<QPushButton>(window, "btnConfirm"), Qt::LeftButton);
+    EXPECT_EQ(list->model()->rowCount(), 0);
+    ASSERT_TRUE(waitFor([&] { return channelWithUrl(fresh) != nullptr; }, 15000));
+    EXPECT_EQ(channelWithUrl(fresh)->Name, QStringLiteral("历史中的资讯"));
+    ASSERT_TRUE(waitFor([&] { return !m_prompter.texts().isEmpty(); }, 15000));
+    EXPECT_NE(channelWithUrl(second), nullptr);
+    EXPECT_EQ(m_prompter.texts(),
+        QStringList {
+            QStringLiteral("成功添加到您的手机，通过qelu您可以收到他们的更新提示，并且随时随地浏览。") });
+    EXPECT_TRUE(in<QLabel>(window, "lblState")->text().isEmpty());
+    EXPECT_TRUE(in<QPushButton>(window, "btnConfirm")->isEnabled());
+    EXPECT_TRUE(feeds::HistoryIni(UserFolders::current().userFolder + QStringLiteral("/history.ini"))
+                    .feeds()
+                    .isEmpty());
+}

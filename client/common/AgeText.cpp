@@ -23,14 +23,38 @@ QString AgeText::formatNormalizedDate(const QDateTime& dateTime)
 
 QDateTime AgeText::parseNormalizedDate(const QString& text)
 {
-    QDateTime dateTime = QDateTime::fromString(text, kDateTimeFormat);
-    if (!dateTime.isValid()) {
-        const QDate date = QDate::fromString(text, kDateFormat);
-        if (date.isValid()) {
-            dateTime = date.startOfDay();
-        }
+    // The two fixed forms, read by hand: an item list reads hundreds of them at once, and
+    // the general format parser costs more than everything else the list does.
+    const qsizetype length = text.size();
+    if (length != 10 && length != 19) {
+        return {};
     }
-    return dateTime;
+    bool ok = true;
+    const auto number = [&](qsizetype from, qsizetype digits) {
+        int value = 0;
+        for (qsizetype i = from; i < from + digits; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9') {
+                ok = false;
+                return 0;
+            }
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const auto at = [&](qsizetype i, char16_t c) { return text[i].unicode() == c; };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    if (!ok || !at(4, u'-') || !at(7, u'-') || !date.isValid()) {
+        return {};
+    }
+    if (length == 10) {
+        return date.startOfDay();
+    }
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    if (!ok || !at(10, u' ') || !at(13, u':') || !at(16, u':') || !time.isValid()) {
+        return {};
+    }
+    return QDateTime(date, time);
 }
 
 QString AgeText::ageText(const QDateTime& date, const Clock& clock)

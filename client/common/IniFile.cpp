@@ -2,6 +2,8 @@
 
 #include "common/IMConvert.h"
 
+#include <QSet>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -206,6 +208,31 @@ std::optional<QByteArray> IniFile::rawValue(QByteArrayView section, QByteArrayVi
     const QByteArray& text = m_lines[keyLine].text;
     const Parsed parsed = parse(text, false);
     return trimmedBlanks(QByteArrayView(text).sliced(parsed.valueStart));
+}
+
+QList<std::pair<QByteArray, QByteArray>> IniFile::rawEntries(QByteArrayView section) const
+{
+    QList<std::pair<QByteArray, QByteArray>> entries;
+    QSet<QByteArray> seen; // names in lower case
+    const qsizetype sectionLine = findSection(section);
+    if (sectionLine < 0) {
+        return entries;
+    }
+    for (qsizetype i = sectionLine + 1; i < m_lines.size(); ++i) {
+        const QByteArray& text = m_lines[i].text;
+        const Parsed parsed = parse(text, false);
+        if (parsed.kind == Kind::Section) {
+            break;
+        }
+        if (parsed.kind != Kind::Key) {
+            continue;
+        }
+        if (!seen.contains(parsed.name.toLower())) {
+            seen.insert(parsed.name.toLower());
+            entries.append({ parsed.name, trimmedBlanks(QByteArrayView(text).sliced(parsed.valueStart)) });
+        }
+    }
+    return entries;
 }
 
 QString IniFile::value(QByteArrayView section, QByteArrayView key, const QString& fallback) const

@@ -37,6 +37,9 @@ public:
     bool contains(QByteArrayView section, QByteArrayView key) const;
     std::optional<QByteArray> rawValue(QByteArrayView section, QByteArrayView key) const;
     QString value(QByteArrayView section, QByteArrayView key, const QString& fallback = QString()) const;
+    // Every key of the section with its raw value, in file order, read in one pass (the
+    // first of two equal keys wins, as for rawValue()).
+    QList<std::pair<QByteArray, QByteArray>> rawEntries(QByteArrayView section) const;
     // "1" and "0" as the Windows client writes them; anything else but a number is the
     // fallback, a number is true when not zero.
     bool boolValue(QByteArrayView section, QByteArrayView key, bool fallback = false) const;

@@ -1,11 +1,13 @@
 #include "contacts/HoverCardFeature.h"
 
+#include "contacts/ApplicationHint.h"
 #include "contacts/ContactController.h"
 #include "contacts/TQeLuSlideForm.h"
 #include "net/TQeluInterface.h"
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QTimer>
 
 HoverCardFeature::HoverCardFeature(TQeluInterface& binding, ContactController& contacts, QWidget* mainWindow,
@@ -17,6 +19,8 @@ HoverCardFeature::HoverCardFeature(TQeluInterface& binding, ContactController& c
 {
     m_card = new TQeLuSlideForm(chooser);
     m_contacts.setHoverCard(m_card);
+    m_hint = new ApplicationHint(this);
+    m_mainWindow->installEventFilter(this);
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(HoverTimer::IntervalMs);
@@ -29,7 +33,26 @@ HoverCardFeature::HoverCardFeature(TQeluInterface& binding, ContactController& c
 
 HoverCardFeature::~HoverCardFeature()
 {
+    m_mainWindow->removeEventFilter(this);
     delete m_card;
+}
+
+bool HoverCardFeature::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_mainWindow || !m_card || !m_card->isVisible()) {
+        return false;
+    }
+    if (event->type() == QEvent::Move) {
+        // The card keeps its place beside the window: the side is chosen again for the new
+        // position, the top moves by as much as the window did.
+        const auto* move = static_cast<QMoveEvent*>(event);
+        const int dy = move->pos().y() - move->oldPos().y();
+        m_card->move(HoverCardPlacement::left(m_mainWindow->frameGeometry()), m_card->y() + dy);
+    } else if (event->type() == QEvent::Hide
+        || (event->type() == QEvent::WindowStateChange && m_mainWindow->isMinimized())) {
+        m_card->hide();
+    }
+    return false;
 }
 
 void HoverCardFeature::contactHovered(int id, const QRect& rowOnScreen)

@@ -66,6 +66,7 @@ ChannelAddressCheck::Result ChannelAddressCheck::inspect(QByteArray body)
                                                                          : IMConvert::fromGbk(bytes))
                        .simplified();
     if (result.title.isEmpty()) {
+        result.untitled = true;
         result.title = QStringLiteral("未命名");
     }
     return result;

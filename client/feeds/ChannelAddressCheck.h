@@ -14,6 +14,7 @@ public:
     struct Result {
         bool isFeed = false;
         QString title;
+        bool untitled = false; // the feed has no title of its own (title is then "未命名")
     };
 
     static Result inspect(QByteArray body);

@@ -42,6 +42,10 @@ void ChannelTreeSync::notice(int code, const QString& text)
         emit importChannelRefused(text);
         return;
     }
+    if (m_addMode == AddMode::Discovery && code == 12) {
+        emit discoveryChannelRefused();
+        return;
+    }
     if (m_notice) {
         m_notice(code, text);
     }
@@ -194,10 +198,15 @@ void ChannelTreeSync::onAddRssInfo(const FeedEvent& event)
         return;
     }
     TLog::log(QStringLiteral("pcreceive"), 1);
+    int added = 0;
     for (const Entry& entry : std::as_const(entries)) {
         if (entry.id > 0) {
             m_model.AddChannel(entry.id, entry.name, entry.groupId, entry.url);
+            ++added;
         }
+    }
+    if (m_addMode == AddMode::Discovery && added > 0) {
+        emit discoveryChannelsAdded(added);
     }
     emit scheduleWanted();
 }

@@ -16,7 +16,8 @@
 //   DeleteRss     0 or below "删除资讯失败" (10); a push removes the channel and its file
 //   FindRssList   below 0 "获取资讯列表失败" (10); else the channels are added
 // Notice 11 during an import writes off one pending group instead of being shown; notice 12
-// during an import is not shown.
+// during an import is not shown, nor in discovery mode, where it counts one refused feed of
+// the history search (discoveryChannelRefused) as each added one counts (discoveryChannelsAdded).
 
 #include "feeds/ChannelTreeModel.h"
 #include "feeds/FeedEvent.h"
@@ -83,6 +84,8 @@ signals:
     void channelsRemoved(const QList<qint32>& ids); // their item list must close
     void importGroupWrittenOff(const QString& text); // notice 11 during an import
     void importChannelRefused(const QString& text); // notice 12 during an import
+    void discoveryChannelsAdded(int count); // an AddRssInfo answer in discovery mode
+    void discoveryChannelRefused(); // notice 12 in discovery mode
 
 private:
     void removeItemFile(qint32 channelId) const;

@@ -8,6 +8,7 @@
 #include "feeds/ItemFile.h"
 #include "feeds/TformAddChannel.h"
 #include "feeds/TformAddGroup.h"
+#include "feeds/TformHistory.h"
 #include "feeds/TformRSS.h"
 #include "net/TQeluInterface.h"
 
@@ -35,6 +36,11 @@ FeedController::FeedController(TQeluInterface& binding, SideWindowDock& dock, No
     m_window = new TformRSS(m_model);
     m_addChannel = new TformAddChannel(*m_sync);
     m_addGroup = new TformAddGroup(*m_sync);
+    m_history = std::make_unique<HistorySearch>(*m_sync, [] {
+        const UserFolders& folders = UserFolders::current();
+        return folders.isValid() ? folders.userFolder + QStringLiteral("/history.ini") : QString();
+    });
+    m_historyWindow = new TformHistory(*m_history);
 
     connect(m_sync.get(), &ChannelTreeSync::loaded, this, [this] { m_window->setLoading(false); });
     connect(m_sync.get(), &ChannelTreeSync::scheduleWanted, m_scheduler.get(), &FeedScheduler::resume);
@@ -82,6 +88,8 @@ FeedController::~FeedController()
     m_binding.OnGetRecommendRssChannel = nullptr;
     // Workers first: they post into the tree.
     m_scheduler.reset();
+    delete m_historyWindow;
+    m_history.reset();
     delete m_addChannel;
     delete m_addGroup;
     delete m_window;
@@ -138,6 +146,8 @@ void FeedController::signedIn()
 void FeedController::signedOut()
 {
     closeWindows();
+    m_history->signedOut();
+    m_historyWindow->hide();
     m_scheduler->setSignedIn(false);
     m_sync->clear();
     m_window->setLoading(false);
@@ -147,6 +157,16 @@ bool FeedController::handOver(const QString& title, const QString& address)
 {
     m_addChannel->openHandedOver(title, address);
     return addChannelWindowOpen();
+}
+
+void FeedController::showHistorySearch()
+{
+    m_history->searchClicked();
+}
+
+void FeedController::historyTimerFired()
+{
+    m_history->timerFired();
 }
 
 bool FeedController::addChannelWindowOpen() const

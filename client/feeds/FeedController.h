@@ -27,11 +27,15 @@
 //                                                fetched; refusals come as
 //                                                sync().importChannelRefused()
 //   endImport()                                  clears the import flag
+// The browsing-history search (HistorySearch and its window TformHistory):
+//   showHistorySearch()                          the main window's "搜索历史记录"
+//   historyTimerFired()                          the one-shot timer after sign-in
 
 #include "feeds/ChannelTreeModel.h"
 #include "feeds/ChannelTreeSync.h"
 #include "feeds/FeedRequests.h"
 #include "feeds/FeedScheduler.h"
+#include "feeds/HistorySearch.h"
 
 #include <QObject>
 #include <QPointer>
@@ -47,6 +51,7 @@ namespace feeds {
 class FeedReaderWindows;
 class TformAddChannel;
 class TformAddGroup;
+class TformHistory;
 class TformRSS;
 
 class FeedController : public QObject {
@@ -67,6 +72,8 @@ public:
     FeedReaderWindows* readerWindows() const { return m_readerWindows.get(); }
     TformAddChannel* addChannelWindow() const { return m_addChannel; }
     TformAddGroup* addGroupWindow() const { return m_addGroup; }
+    HistorySearch& historySearch() { return *m_history; }
+    TformHistory* historyWindow() const { return m_historyWindow; }
 
     // The main window's "我的订阅": the channel window slides in.
     void showChannelWindow();
@@ -79,6 +86,8 @@ public:
     // A feed handed over: the add-channel window opens with it. True once it is open.
     bool handOver(const QString& title, const QString& address);
     bool addChannelWindowOpen() const;
+    void showHistorySearch();
+    void historyTimerFired();
 
     void setItemListWindow(QWidget* window) { m_itemList = window; }
     qint32 openChannelId() const { return m_openChannel; }
@@ -112,9 +121,11 @@ private:
     std::unique_ptr<FeedRequests> m_requests;
     std::unique_ptr<ChannelTreeSync> m_sync;
     std::unique_ptr<FeedScheduler> m_scheduler;
+    std::unique_ptr<HistorySearch> m_history;
     TformRSS* m_window = nullptr;
     TformAddChannel* m_addChannel = nullptr;
     TformAddGroup* m_addGroup = nullptr;
+    TformHistory* m_historyWindow = nullptr;
     QPointer<QWidget> m_itemList;
     std::unique_ptr<FeedReaderWindows> m_readerWindows;
     qint32 m_openChannel = -1;

@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <mutex>
 
@@ -30,7 +32,20 @@ struct Transfer {
     bool stopped = false;
     QByteArray etag;
     QByteArray lastModified;
+    const std::function<bool(const QHostAddress&)>* addressAllowed = nullptr;
+    bool addressRefused = false;
 };
+
+curl_socket_t onOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    if (purpose == CURLSOCKTYPE_IPCXN && transfer->addressAllowed
+        && !(*transfer->addressAllowed)(QHostAddress(&address->addr))) {
+        transfer->addressRefused = true;
+        return CURL_SOCKET_BAD;
+    }
+    return ::socket(address->family, address->socktype, address->protocol);
+}
 
 // Keeps the validators of the last answer (a redirect's headers come first and are dropped
 // when the next status line arrives).
@@ -177,6 +192,11 @@ HttpFetch::Result HttpFetch::get(const QString& url, const Options& options, std
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     applyProxy(curl, options.proxy);
+    if (options.addressAllowed && !(options.proxy.usesProxy() && !options.proxy.proxyHost.isEmpty())) {
+        transfer.addressAllowed = &options.addressAllowed;
+        curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, onOpenSocket);
+        curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &transfer);
+    }
     // Validators come from an earlier answer; one with a line break would add headers.
     curl_slist* headers = nullptr;
     if (!options.ifNoneMatch.isEmpty() && headerValueIsSafe(options.ifNoneMatch)) {
@@ -196,17 +216,21 @@ HttpFetch::Result HttpFetch::get(const QString& url, const Options& options, std
 
     if (transfer.stopped) {
         result.error = QStringLiteral("stopped");
+    } else if (transfer.addressRefused) {
+        result.error = QStringLiteral("the address is inside the local network");
     } else if (transfer.timedOut) {
         result.error = QStringLiteral("no data for %1 ms").arg(options.readTimeoutMs);
     } else if (transfer.tooLarge) {
         result.error = QStringLiteral("the answer is larger than %1 bytes").arg(options.maxBodyBytes);
     } else if (code != CURLE_OK) {
         result.error = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
-    } else if (result.httpStatus == 304 && (!options.ifNoneMatch.isEmpty() || !options.ifModifiedSince.isEmpty())) {
+    } else if (result.httpStatus == 304
+        && (!options.ifNoneMatch.isEmpty() || !options.ifModifiedSince.isEmpty())) {
         result.ok = true;
         result.notModified = true;
         result.etag = transfer.etag.isEmpty() ? options.ifNoneMatch : transfer.etag;
-        result.lastModified = transfer.lastModified.isEmpty() ? options.ifModifiedSince : transfer.lastModified;
+        result.lastModified
+            = transfer.lastModified.isEmpty() ? options.ifModifiedSince : transfer.lastModified;
         return result;
     } else if (result.httpStatus < 200 || result.httpStatus >= 300) {
         result.error = QStringLiteral("HTTP status %1").arg(result.httpStatus);

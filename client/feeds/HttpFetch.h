@@ -3,7 +3,10 @@
 #include "net/ConnectionSettings.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QString>
+
+#include <functional>
 
 #include <stop_token>
 
@@ -26,6 +29,9 @@ public:
         // A conditional request: the validators of the copy already held (empty: none).
         QByteArray ifNoneMatch; // the ETag the server gave last time
         QByteArray ifModifiedSince; // its Last-Modified
+        // When set and no proxy is used: asked for every address a connection is about to be
+        // opened to (after name resolution, also for redirects); false refuses it.
+        std::function<bool(const QHostAddress&)> addressAllowed;
     };
 
     struct Result {

@@ -1,26 +1,26 @@
 #include "main/TQeLuForm.h"
 
 #include "common/AppPaths.h"
+#include "common/Prompter.h"
+#include "common/SecretStore.h"
+#include "common/UserFolders.h"
 #include "contacts/ContactController.h"
+#include "contacts/ContactWindows.h"
+#include "favorites/FavoritesController.h"
+#include "feeds/FeedController.h"
 #include "main/HandOffServer.h"
 #include "main/LoginPrefill.h"
 #include "main/OwnPresence.h"
 #include "main/PresenceBar.h"
-#include "common/Prompter.h"
 #include "main/QeluStyle.h"
-#include "common/SecretStore.h"
 #include "main/SignInFlow.h"
 #include "main/TOfflineForm.h"
 #include "main/TRegisterForm.h"
 #include "main/TformChangePwd.h"
-#include "common/UserFolders.h"
-#include "feeds/FeedController.h"
-#include "favorites/FavoritesController.h"
 #include "net/ConnectionSettings.h"
 #include "net/TLog.h"
 #include "net/TProxySettingForm.h"
 #include "net/TQeluInterface.h"
-#include "contacts/ContactWindows.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -196,6 +196,10 @@ void TQeLuForm::buildSideWindows()
             CloseSideWindows();
             m_feeds->showChannelWindow();
         });
+    }
+    if (auto* history = pnlMain->findChild<QToolButton*>(QStringLiteral("SpeedButton4"))) {
+        history->setEnabled(true);
+        connect(history, &QToolButton::clicked, this, [this] { m_feeds->showHistorySearch(); });
     }
 }
 
@@ -536,8 +540,8 @@ void TQeLuForm::TimerPulseTimer()
 
 void TQeLuForm::ThistoryTimerTimer()
 {
-    // The browsing-history search starts from here once the feed reader has it.
     ThistoryTimer->stop();
+    m_feeds->historyTimerFired();
 }
 
 void TQeLuForm::cmbboxLogInSelect(int index)

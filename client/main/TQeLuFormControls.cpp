@@ -181,8 +181,8 @@ void TQeLuForm::buildMainPanel()
     layout->addWidget(TreeView1, 1);
     connect(m_presenceBar, &PresenceBar::focusTreeWanted, TreeView1, qOverload<>(&QWidget::setFocus));
 
-    // The channel and history windows come with the feed reader; until then their buttons
-    // stand disabled. The favorites enable theirs (FavoritesController).
+    // The feed reader (FeedController) and the favorites (FavoritesController) enable their
+    // buttons once they are wired.
     auto* buttons = new QHBoxLayout;
     const std::array<std::pair<const char*, const char*>, 3> speedButtons { {
         { "SpeedButton2", "我的订阅" },

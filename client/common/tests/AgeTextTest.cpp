@@ -66,4 +66,16 @@ TEST(AgeTextTest, MidnightIsWrittenWithoutTime)
     EXPECT_EQ(AgeText::parseNormalizedDate(QStringLiteral("2008-01-15 10:20:30")), withTime);
 }
 
+TEST(AgeTextTest, OnlyTheTwoFixedFormsAreReadAsDates)
+{
+    const char* const refused[] = { "2008-1-15", "2008-01-15 10:20", "2008-02-30", "2008-13-01",
+        "2008-01-15 24:00:00", "2008-01-15 10:61:00", "2008/01/15", "2008-01-15T10:20:30", "２００８-01-15",
+        "+008-01-15", " 2008-01-15", "2008-01-15 10:20:3x" };
+    for (const char* text : refused) {
+        EXPECT_FALSE(AgeText::parseNormalizedDate(QString::fromUtf8(text)).isValid()) << text;
+    }
+    EXPECT_EQ(AgeText::parseNormalizedDate(QStringLiteral("2024-02-29 23:59:59")),
+        QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)));
+}
+
 } // namespace

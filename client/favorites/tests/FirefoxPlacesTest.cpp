@@ -7,6 +7,7 @@
 #include "favorites/BookmarkSources.h"
 #include "favorites/NetscapeExport.h"
 
+#include "BrowserSchemas.h"
 #include "WaitFor.h"
 
 #include <QDir>
@@ -22,35 +23,6 @@
 
 namespace {
 
-const char* const FirefoxSchema[] = {
-    "CREATE TABLE moz_origins ( id INTEGER PRIMARY KEY, prefix TEXT NOT NULL, host TEXT NOT NULL, frecency "
-    "INTEGER "
-    "NOT NULL, recalc_frecency INTEGER NOT NULL DEFAULT 0, alt_frecency INTEGER, recalc_alt_frecency INTEGER "
-    "NOT NULL "
-    "DEFAULT 0, block_until_ms INTEGER, block_pages_until_ms INTEGER, UNIQUE (prefix, host) )",
-    "CREATE TABLE moz_places (   id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR, rev_host "
-    "LONGVARCHAR, "
-    "visit_count INTEGER DEFAULT 0, hidden INTEGER DEFAULT 0 NOT NULL, typed INTEGER DEFAULT 0 NOT NULL, "
-    "frecency "
-    "INTEGER DEFAULT -1 NOT NULL, last_visit_date INTEGER , guid TEXT, foreign_count INTEGER DEFAULT 0 NOT "
-    "NULL, "
-    "url_hash INTEGER DEFAULT 0 NOT NULL , description TEXT, preview_image_url TEXT, site_name TEXT, "
-    "origin_id INTEGER "
-    "REFERENCES moz_origins(id), recalc_frecency INTEGER NOT NULL DEFAULT 0, alt_frecency INTEGER, "
-    "recalc_alt_frecency INTEGER NOT NULL DEFAULT 0)",
-    "CREATE UNIQUE INDEX moz_places_guid_uniqueindex ON moz_places (guid)",
-    "CREATE TABLE moz_bookmarks (  id INTEGER PRIMARY KEY, type INTEGER, fk INTEGER DEFAULT NULL, parent "
-    "INTEGER, "
-    "position INTEGER, title LONGVARCHAR, keyword_id INTEGER, folder_type TEXT, dateAdded INTEGER, "
-    "lastModified "
-    "INTEGER, guid TEXT, syncStatus INTEGER NOT NULL DEFAULT 0, syncChangeCounter INTEGER NOT NULL DEFAULT "
-    "1)",
-    "CREATE INDEX moz_bookmarks_itemindex ON moz_bookmarks (fk, type)",
-    "CREATE INDEX moz_bookmarks_parentindex ON moz_bookmarks (parent, position)",
-    "CREATE UNIQUE INDEX moz_bookmarks_guid_uniqueindex ON moz_bookmarks (guid)",
-    "PRAGMA user_version = 86",
-};
-
 // The places file of a profile with the root folders Firefox creates and these rows.
 class PlacesFile {
 public:
@@ -61,7 +33,7 @@ public:
         db.setDatabaseName(path);
         m_ok = db.open();
         exec(QStringLiteral("PRAGMA journal_mode = %1").arg(journal));
-        for (const char* statement : FirefoxSchema) {
+        for (const char* statement : qelutest::FirefoxPlacesSchema) {
             exec(QString::fromLatin1(statement));
         }
         folder(1, 0, 0, "", "root________");
