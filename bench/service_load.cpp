@@ -1,18 +1,24 @@
-// 500 concurrent sessions against the qelu-service program on loopback: each connects,
-// opens the stream, switches on compression, signs in and fetches its 200-contact address
-// book. Reports sessions per second, p50 and p99 latency of the sign-in and of the book,
-// the service's peak resident memory, and how many sessions received their whole book (all
-// must).
+// 500 concurrent sessions against the qelu-service program on loopback, as after a restart
+// of the service when every client signs in at once: each connects, opens the stream,
+// switches on compression, signs in and fetches its 200-contact address book, and stays
+// connected until all are done. Reports sessions per second, p50 and p99 latency of the
+// sign-in and of the book, the services' peak resident memory, the memory each held session
+// adds, and how many sessions received their whole book (all must).
 //
-//   build/bin/service_load                       both password costs
-//   build/bin/service_load --benchmark_filter=/1 the cheapest Argon2id cost only
+//   build/bin/service_load                                   every row below
+//   build/bin/service_load --benchmark_filter='storage:0/'   SQLite only
+//   build/bin/service_load --benchmark_filter='cheap_hash:1' the cheapest hash only
 //
-// Argument 0: accounts hashed with the service's default cost (Argon2id, 2 passes, 64 MiB),
-// which dominates sign-in. Argument 1: the cheapest cost libsodium allows, to show the rest
-// of the path.
+// storage: 0 one node on SQLite; 1 one node on PostgreSQL; 2 two nodes on one PostgreSQL
+// database (every other session goes to the second node). PostgreSQL is a private server
+// started for the run (service/tests/PostgresServer.h), with its usual durability.
+// cheap_hash: 0 accounts hashed with the service's default cost (ServiceSettings), which
+// dominates sign-in; 1 the cheapest cost libsodium allows, to show the rest of the path.
 
+#include "OpenStorage.h"
 #include "PasswordHasher.h"
-#include "SqliteStorage.h"
+#include "PostgresServer.h"
+#include "ServiceSettings.h"
 #include "wire/WireDecoder.h"
 #include "wire/WireEncoder.h"
 
@@ -24,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -126,7 +133,6 @@ private:
                 ++m_items;
             }
             m_done = true;
-            m_socket.disconnectFromHost();
             break;
         default:
             break;
@@ -158,24 +164,73 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(index, values.size() - 1)];
 }
 
-double peakMemoryMiB(qint64 pid)
+// A field of /proc/PID/status in KiB: "VmHWM" (peak resident) or "VmRSS" (resident now).
+double statusKiB(qint64 pid, const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly)) {
         return 0;
     }
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(field + ':')) {
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toDouble();
         }
     }
     return 0;
 }
 
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+class Node {
+public:
+    Node(const QString& dataDir)
+    {
+        const quint16 port = freePort();
+        m_process.setProgram(QStringLiteral(QELU_SERVICE_PATH));
+        m_process.setArguments({ QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+            QStringLiteral("--data"), dataDir });
+        m_process.start();
+        QByteArray output;
+        QDeadlineTimer ready(20000);
+        while (!output.contains("listening") && !ready.hasExpired()) {
+            m_process.waitForReadyRead(100);
+            output += m_process.readAllStandardOutput();
+        }
+        m_port = port;
+        if (!output.contains("listening")) {
+            std::fprintf(stderr, "service_load: the service did not start: %s%s\n", output.constData(),
+                m_process.readAllStandardError().constData());
+        }
+    }
+    ~Node()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(10000);
+    }
+    quint16 port() const { return m_port; }
+    double kib(const QByteArray& field) const { return statusKiB(m_process.processId(), field); }
+
+private:
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
 void prepareData(const QString& dataDir, bool cheapHash)
 {
-    SqliteStorage storage(dataDir + QStringLiteral("/qelu-service.db"));
-    const PasswordHasher hasher(cheapHash ? 1 : 2, cheapHash ? 8 : 64 * 1024);
+    const auto opened = openStorage(ServiceSettings::load(dataDir).storage, dataDir);
+    if (!opened->isOpen()) {
+        std::fprintf(stderr, "service_load: %s\n", qPrintable(opened->errorText()));
+        return;
+    }
+    SqlStorage& storage = *opened;
+    const ServiceSettings defaults;
+    const PasswordHasher hasher(
+        cheapHash ? 1 : defaults.passwordOpsLimit, cheapHash ? 8 : defaults.passwordMemLimitKiB);
     const QByteArray hash = hasher.hash("load-password");
     QList<ContactFields> book;
     for (int c = 0; c < kContacts; ++c) {
@@ -196,40 +251,66 @@ void prepareData(const QString& dataDir, bool cheapHash)
     }
 }
 
+void writeStorage(
+    const QString& dataDir, const qelu::service::test::PostgresConnection& server, const QString& database)
+{
+    QDir().mkpath(dataDir);
+    QSettings ini(ServiceSettings::filePath(dataDir), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Storage/backend"), QStringLiteral("postgresql"));
+    ini.setValue(QStringLiteral("Storage/host"), server.host);
+    ini.setValue(QStringLiteral("Storage/port"), server.port);
+    ini.setValue(QStringLiteral("Storage/database"), database);
+    ini.setValue(QStringLiteral("Storage/user"), server.user);
+    ini.setValue(QStringLiteral("Storage/passwordFile"), server.passwordFile);
+}
+
 void ServiceLoad(benchmark::State& state)
 {
-    const bool cheapHash = state.range(0) == 1;
+    const int storageKind = static_cast<int>(state.range(0));
+    const bool cheapHash = state.range(1) == 1;
     QTemporaryDir dir;
-    const QString data = dir.filePath(QStringLiteral("data"));
-    QDir().mkpath(data);
-    prepareData(data, cheapHash);
-    quint16 port;
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        port = probe.serverPort();
+    QStringList dataDirs { dir.filePath(QStringLiteral("node1")) };
+    QDir().mkpath(dataDirs[0]);
+    std::unique_ptr<qelu::service::test::PostgresServer> postgres;
+    if (storageKind > 0) {
+        postgres = std::make_unique<qelu::service::test::PostgresServer>();
+        QString error;
+        const QString database = postgres->start(true, &error)
+            ? qelu::service::test::PostgresServer::createDatabase(
+                postgres->connection(), QStringLiteral("load"), &error)
+            : QString();
+        if (database.isEmpty()) {
+            state.SkipWithError(qPrintable(QStringLiteral("no PostgreSQL server: ") + error));
+            return;
+        }
+        if (storageKind == 2) {
+            dataDirs.append(dir.filePath(QStringLiteral("node2")));
+        }
+        for (const QString& d : std::as_const(dataDirs)) {
+            writeStorage(d, postgres->connection(), database);
+        }
     }
-    QProcess service;
-    service.setProgram(QStringLiteral(QELU_SERVICE_PATH));
-    service.setArguments({ QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
-        QStringLiteral("--data"), data });
-    service.start();
-    QByteArray output;
-    QDeadlineTimer ready(10000);
-    while (!output.contains("listening") && !ready.hasExpired()) {
-        service.waitForReadyRead(100);
-        output += service.readAllStandardOutput();
+    prepareData(dataDirs[0], cheapHash);
+    std::vector<std::unique_ptr<Node>> nodes;
+    for (const QString& d : std::as_const(dataDirs)) {
+        nodes.push_back(std::make_unique<Node>(d));
+    }
+    double before = 0;
+    for (const auto& n : nodes) {
+        before += n->kib("VmRSS");
     }
 
     int complete = 0;
     std::vector<double> signIn;
     std::vector<double> book;
     double seconds = 0;
+    double held = 0;
     for (auto _ : state) {
         LoadSession::clock.start();
         std::vector<std::unique_ptr<LoadSession>> sessions;
         for (int i = 0; i < kSessions; ++i) {
-            sessions.push_back(std::make_unique<LoadSession>(i, port));
+            sessions.push_back(
+                std::make_unique<LoadSession>(i, nodes[static_cast<std::size_t>(i) % nodes.size()]->port()));
         }
         QDeadlineTimer deadline(300000);
         while (!deadline.hasExpired()
@@ -237,6 +318,9 @@ void ServiceLoad(benchmark::State& state)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         }
         seconds = LoadSession::clock.nsecsElapsed() / 1e9;
+        for (const auto& n : nodes) {
+            held += n->kib("VmRSS");
+        }
         for (const auto& s : sessions) {
             if (s->complete()) {
                 ++complete;
@@ -245,24 +329,33 @@ void ServiceLoad(benchmark::State& state)
             }
         }
     }
+    double peak = 0;
+    for (const auto& n : nodes) {
+        peak += n->kib("VmHWM");
+    }
     state.counters["sessions_per_s"] = complete / seconds;
     state.counters["signin_p50_ms"] = percentile(signIn, 0.50);
     state.counters["signin_p99_ms"] = percentile(signIn, 0.99);
     state.counters["book_p50_ms"] = percentile(book, 0.50);
     state.counters["book_p99_ms"] = percentile(book, 0.99);
-    state.counters["service_peak_MiB"] = peakMemoryMiB(service.processId());
+    state.counters["service_peak_MiB"] = peak / 1024.0;
+    // What the open sessions hold, over what the idle service held before they came.
+    state.counters["KiB_per_session"] = complete > 0 ? (held - before) / complete : 0;
     state.counters["complete_books"] = complete;
     if (complete != kSessions) {
         std::fprintf(stderr, "service_load: only %d of %d sessions received their whole address book\n",
             complete, kSessions);
     }
-    service.terminate();
-    service.waitForFinished(5000);
 }
 
 } // namespace
 
-BENCHMARK(ServiceLoad)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ServiceLoad)
+    ->ArgNames({ "storage", "cheap_hash" })
+    ->ArgsProduct({ { 0, 1, 2 }, { 0, 1 } })
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -8,8 +8,9 @@ qelu_packages=(
   libexpat1-dev zlib1g-dev
   libsodium-dev
   tinyproxy dante-server
+  postgresql
   libcurl4-openssl-dev libpugixml-dev libicu-dev libopencc-dev opencc newsboat
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-httpserver-dev qt6-websockets-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-httpserver-dev qt6-websockets-dev libgl-dev
   fonts-noto-cjk
   qtkeychain-qt6-dev gnome-keyring
   firefox-esr

@@ -127,7 +127,7 @@ void AuthService::checkPassword(ClientSession& session, const QString& id,
     QPointer<ClientSession> target(&session);
     offLoop(
         session, m_server.passwordPool(throttle.standing(asked, peer)),
-        [hash, password] { return PasswordHasher::verify(hash, password); },
+        [hash, password, slot = m_server.holdSignInSlot()] { return PasswordHasher::verify(hash, password); },
         [this, target, id, account, exists, resource, asked, peer](bool good) {
             if (!target) {
                 return;

@@ -1,6 +1,7 @@
 #include "ServiceServer.h"
 
 #include "ClientSession.h"
+#include "ClusterBus.h"
 #include "XmlElement.h"
 
 #include <QLoggingCategory>
@@ -27,11 +28,13 @@ ServiceServer::ServiceServer(
     , m_cards(*this)
     , m_favorites(*this)
 {
-    // Half the cores each: guessing on the suspect pool never queues out the others.
-    const int checkThreads = std::max(1, QThread::idealThreadCount() / 2);
-    m_knownChecks.setMaxThreadCount(checkThreads);
-    m_cleanChecks.setMaxThreadCount(checkThreads);
-    m_otherChecks.setMaxThreadCount(checkThreads);
+    // Known and clean sign-ins may use every core (after a restart every client signs in at
+    // once); the suspect pool gets half, so guessing never takes all of them, and it queues
+    // out neither of the others.
+    const int cores = std::max(1, QThread::idealThreadCount());
+    m_knownChecks.setMaxThreadCount(cores);
+    m_cleanChecks.setMaxThreadCount(cores);
+    m_otherChecks.setMaxThreadCount(std::max(1, cores / 2));
     // Every connection holds a descriptor; the database, its journal and the admin socket
     // need a few more.
     m_connectionCap = std::max(1, m_settings.maxConnections);
@@ -76,6 +79,19 @@ void ServiceServer::onNewConnection()
             socket->deleteLater();
             continue;
         }
+        if (m_waitingSignIns.load() >= m_settings.maxWaitingSignIns) {
+            // Refused at once: the client tries again (or another node) instead of waiting
+            // behind every sign-in already queued.
+            if (!m_refusingForSignIns) {
+                qCInfo(lcServer) << "refusing new connections:" << m_waitingSignIns.load()
+                                 << "sign-ins wait for their password check";
+                m_refusingForSignIns = true;
+            }
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        m_refusingForSignIns = false;
         if (m_sessionCount >= m_connectionCap && !makeRoom()) {
             qCInfo(lcServer) << "refused a connection from" << address << ": too many connections";
             socket->abort();
@@ -94,6 +110,22 @@ void ServiceServer::onNewConnection()
             QMetaObject::invokeMethod(socket, "readyRead", Qt::QueuedConnection);
         }
     }
+}
+
+std::shared_ptr<void> ServiceServer::holdSignInSlot()
+{
+    struct Slot {
+        explicit Slot(std::atomic<int>* c)
+            : count(c)
+        {
+            count->fetch_add(1);
+        }
+        ~Slot() { count->fetch_sub(1); }
+        Slot(const Slot&) = delete;
+        Slot& operator=(const Slot&) = delete;
+        std::atomic<int>* count;
+    };
+    return std::make_shared<Slot>(&m_waitingSignIns);
 }
 
 QThreadPool& ServiceServer::passwordPool(SignInThrottle::Standing standing)
@@ -166,6 +198,52 @@ void ServiceServer::endOtherSessions(const ClientSession& keep)
             s->endWithConflict();
         }
     }
+    tellOtherNodes({ ClusterNote::Kind::PasswordChanged, keep.account().id, QString(), QByteArray() });
+}
+
+void ServiceServer::setClusterBus(ClusterBus* bus)
+{
+    m_cluster = bus;
+    if (bus) {
+        connect(bus, &ClusterBus::received, this, &ServiceServer::onClusterNote);
+    }
+}
+
+void ServiceServer::tellOtherNodes(const ClusterNote& note)
+{
+    if (m_cluster) {
+        m_cluster->publish(note);
+    }
+}
+
+void ServiceServer::onClusterNote(const ClusterNote& note)
+{
+    const auto sessions = m_byAccount.values(note.accountId);
+    switch (note.kind) {
+    case ClusterNote::Kind::SignedIn:
+        // The account signed in on another node with this resource: ours is replaced.
+        for (ClientSession* s : sessions) {
+            if (s->resource() == note.name) {
+                m_byAccount.remove(note.accountId, s);
+                s->endWithConflict();
+            }
+        }
+        break;
+    case ClusterNote::Kind::PasswordChanged:
+        for (ClientSession* s : sessions) {
+            m_byAccount.remove(note.accountId, s);
+            s->endWithConflict();
+        }
+        break;
+    case ClusterNote::Kind::Push:
+        for (ClientSession* s : sessions) {
+            s->sendStanza(note.data);
+        }
+        break;
+    case ClusterNote::Kind::SystemMessage:
+        deliverSystemMessage(QString::fromUtf8(note.data), note.name);
+        break;
+    }
 }
 
 void ServiceServer::sessionSignedIn(ClientSession* session)
@@ -179,6 +257,7 @@ void ServiceServer::sessionSignedIn(ClientSession* session)
         }
     }
     m_byAccount.insert(accountId, session);
+    tellOtherNodes({ ClusterNote::Kind::SignedIn, accountId, session->resource(), QByteArray() });
     if (!m_settings.serverList.isEmpty()) {
         session->sendStanza("<iq type=\"set\" id=\"serverlist" + QByteArray::number(session->serial())
             + "\" from=\"" + xmlEscape(m_settings.domain)
@@ -195,9 +274,16 @@ void ServiceServer::pushToOthers(const ClientSession& from, const QByteArray& st
             s->sendStanza(stanza);
         }
     }
+    tellOtherNodes({ ClusterNote::Kind::Push, from.account().id, QString(), stanza });
 }
 
 int ServiceServer::sendSystemMessage(const QString& text, const QString& user)
+{
+    tellOtherNodes({ ClusterNote::Kind::SystemMessage, 0, user, text.toUtf8() });
+    return deliverSystemMessage(text, user);
+}
+
+int ServiceServer::deliverSystemMessage(const QString& text, const QString& user)
 {
     // The client shows the body as it arrives (it does not unescape it), so only what XML
     // itself cannot carry is escaped.

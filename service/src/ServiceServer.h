@@ -22,11 +22,15 @@
 #include <QTcpServer>
 #include <QThreadPool>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 namespace qelu::service {
 
 class ClientSession;
+class ClusterBus;
+struct ClusterNote;
 
 class ServiceServer : public QObject {
     Q_OBJECT
@@ -50,12 +54,21 @@ public:
     // signed-in sessions count as known, registrations as suspect.
     QThreadPool& passwordPool(SignInThrottle::Standing standing);
     QList<QThreadPool*> passwordPools() { return { &m_knownChecks, &m_cleanChecks, &m_otherChecks }; }
+    // A sign-in waiting for its password check holds a slot until its check has run (the
+    // slot goes with the work, on whichever thread); past maxWaitingSignIns slots, new
+    // connections are refused at once.
+    std::shared_ptr<void> holdSignInSlot();
+    int waitingSignIns() const { return m_waitingSignIns.load(); }
 
     AuthService& auth() { return m_auth; }
     ContactService& contacts() { return m_contacts; }
     FeedService& feeds() { return m_feeds; }
     CardService& cards() { return m_cards; }
     FavoritesService& favorites() { return m_favorites; }
+
+    // The other service nodes on the same database (PostgreSQL), told of sign-ins, password
+    // changes, pushes and system messages; none on SQLite. Not owned.
+    void setClusterBus(ClusterBus* bus);
 
     // A session has signed in: an older session of the same account and resource ends
     // with a conflict; a server list, when configured, is handed over.
@@ -65,7 +78,8 @@ public:
     // Ends every other session of the account with a conflict (after a password change).
     void endOtherSessions(const ClientSession& keep);
     // A system message from the service domain to every session of one account (or of all
-    // accounts when user is empty). Returns the number of sessions reached.
+    // accounts when user is empty), here and on the other nodes. Returns the number of
+    // sessions reached on this node.
     int sendSystemMessage(const QString& text, const QString& user);
     // The presence of the account's most recently signed-in session (user name or mobile
     // number); none when the account has no signed-in session or that session has
@@ -87,11 +101,16 @@ private:
     void onSessionFinished(ClientSession* session);
 
     bool makeRoom();
+    int deliverSystemMessage(const QString& text, const QString& user);
+    void onClusterNote(const ClusterNote& note);
+    void tellOtherNodes(const ClusterNote& note);
 
     ServiceSettings m_settings;
     std::unique_ptr<StorageWorkers> m_storage;
     PasswordHasher m_hasher;
     SignInThrottle m_throttle;
+    std::atomic<int> m_waitingSignIns { 0 };
+    bool m_refusingForSignIns = false;
     QThreadPool m_knownChecks;
     QThreadPool m_cleanChecks;
     QThreadPool m_otherChecks;
@@ -102,6 +121,7 @@ private:
     int m_sessionCount = 0;
     int m_connectionCap = 0;
     qint64 m_outputBacklog = 0;
+    ClusterBus* m_cluster = nullptr;
     AuthService m_auth;
     ContactService m_contacts;
     FeedService m_feeds;

@@ -54,6 +54,14 @@ ServiceSettings ServiceSettings::load(const QString& dataDir)
         = read("limits/registrationsPerAddressPerHour", s.registrationsPerAddressPerHour);
     s.passwordOpsLimit = read("limits/passwordOpsLimit", s.passwordOpsLimit);
     s.passwordMemLimitKiB = read("limits/passwordMemLimitKiB", s.passwordMemLimitKiB);
+    s.maxWaitingSignIns = read("limits/maxWaitingSignIns", s.maxWaitingSignIns);
+    s.storage.backend = read("Storage/backend", s.storage.backend);
+    s.storage.host = read("Storage/host", s.storage.host);
+    s.storage.port = read("Storage/port", s.storage.port);
+    s.storage.database = read("Storage/database", s.storage.database);
+    s.storage.user = read("Storage/user", s.storage.user);
+    s.storage.passwordFile = read("Storage/passwordFile", s.storage.passwordFile);
+    s.storage.passwordEnv = read("Storage/passwordEnv", s.storage.passwordEnv);
     s.demoUser = ini.value(QStringLiteral("demo/user")).toString();
     s.demoPassword = ini.value(QStringLiteral("demo/password")).toString();
     s.demoFeedsBase = ini.value(QStringLiteral("demo/feedsBase")).toString();

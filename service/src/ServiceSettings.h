@@ -41,8 +41,29 @@
 //   signInMaxDelaySeconds=300          the throttle's delay doubles from 1 s up to this;
 //                                      attempts inside it are refused without a check
 //   registrationsPerAddressPerHour=20  new accounts from one peer address
-//   passwordOpsLimit=2                 libsodium crypto_pwhash cost of new hashes
-//   passwordMemLimitKiB=65536
+//   passwordOpsLimit=2                 the Argon2id cost of new password hashes (libsodium
+//   passwordMemLimitKiB=19456          crypto_pwhash, one lane): 2 passes over 19 MiB, the
+//                                      minimum the OWASP Password Storage Cheat Sheet
+//                                      recommends for Argon2id (m=19456 KiB, t=2, p=1; RFC 9106
+//                                      section 4 names t=3, p=4, m=64 MiB where that much
+//                                      memory per sign-in can be spent). Every stored hash
+//                                      carries its own cost, so accounts hashed at another
+//                                      cost keep signing in after a change
+//   maxWaitingSignIns=1000             sign-ins waiting for their password check; past this a
+//                                      new connection is refused at once instead of waiting
+//   [Storage]
+//   backend=sqlite                     sqlite: qelu-service.db in the data folder (one service,
+//                                      no set-up); postgresql: the database below, which
+//                                      several service nodes may share
+//   host=127.0.0.1                     the PostgreSQL server
+//   port=5432
+//   database=qelu
+//   user=qelu
+//   passwordFile=                      a file whose first line is the password (absolute, or
+//                                      relative to the data folder; keep it the owner's only)
+//   passwordEnv=                       or the name of an environment variable that holds it
+//                                      (the password is never taken from the command line,
+//                                      where every user of the machine can read it)
 //   [demo]
 //   user=demo                          written by --seed-demo
 //   password=...                       generated once by --seed-demo
@@ -51,6 +72,25 @@
 #include <QString>
 
 namespace qelu::service {
+
+struct StorageSettings {
+    QString backend = QStringLiteral("sqlite");
+    QString host = QStringLiteral("127.0.0.1");
+    int port = 5432;
+    QString database = QStringLiteral("qelu");
+    QString user = QStringLiteral("qelu");
+    QString passwordFile;
+    QString passwordEnv;
+
+    bool isPostgresql() const
+    {
+        return backend.compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0;
+    }
+    bool isKnownBackend() const
+    {
+        return isPostgresql() || backend.compare(QLatin1String("sqlite"), Qt::CaseInsensitive) == 0;
+    }
+};
 
 struct ServiceSettings {
     QString domain = QStringLiteral("qelu.local");
@@ -81,7 +121,10 @@ struct ServiceSettings {
     int signInMaxDelaySeconds = 300;
     int registrationsPerAddressPerHour = 20;
     unsigned long long passwordOpsLimit = 2;
-    qint64 passwordMemLimitKiB = 64 * 1024;
+    qint64 passwordMemLimitKiB = 19 * 1024;
+    int maxWaitingSignIns = 1000;
+
+    StorageSettings storage;
 
     QString demoUser;
     QString demoPassword;

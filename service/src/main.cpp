@@ -3,13 +3,16 @@
 //   qelu-service --listen 127.0.0.1:5222 --data DIR [--seed-demo] [--feeds-http 127.0.0.1:8088]
 //   qelu-service --data DIR --system-message TEXT [--to USER]
 //   qelu-service --data DIR --presence-of USER
+//   qelu-service --data DIR --migrate-from SQLITE_FILE
 
 #include "AdminChannel.h"
+#include "ClusterBus.h"
 #include "DemoFeedServer.h"
 #include "DemoSeeder.h"
+#include "OpenStorage.h"
 #include "ServiceServer.h"
 #include "ServiceSettings.h"
-#include "SqliteStorage.h"
+#include "StorageCopy.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -107,7 +110,11 @@ int main(int argc, char** argv)
         QStringLiteral(
             "Print the latest presence of this user from the service running on --data, then exit."),
         QStringLiteral("user"));
-    parser.addOptions({ listen, data, seed, feedsHttp, message, to, presenceOf });
+    const QCommandLineOption migrateFrom(QStringLiteral("migrate-from"),
+        QStringLiteral("Copy a service kept in this SQLite file into the PostgreSQL database named in "
+                       "--data's qelu-service.ini ([Storage] backend=postgresql), then exit."),
+        QStringLiteral("file"));
+    parser.addOptions({ listen, data, seed, feedsHttp, message, to, presenceOf, migrateFrom });
     parser.process(app);
 
     if (!parser.isSet(data)) {
@@ -159,9 +166,27 @@ int main(int argc, char** argv)
     raiseFileLimit();
 
     ServiceSettings settings = ServiceSettings::load(dataDir);
-    SqliteStorage storage(QDir(dataDir).filePath(QStringLiteral("qelu-service.db")));
-    if (!storage.isOpen()) {
-        return fail(QStringLiteral("cannot open the database: ") + storage.errorText());
+    if (!settings.storage.isKnownBackend()) {
+        return fail(QStringLiteral("unknown [Storage] backend \"%1\" in %2 (sqlite or postgresql)")
+                        .arg(settings.storage.backend, ServiceSettings::filePath(dataDir)));
+    }
+    const std::unique_ptr<SqlStorage> openedStorage = openStorage(settings.storage, dataDir);
+    if (!openedStorage->isOpen()) {
+        return fail(QStringLiteral("cannot open the database: ") + openedStorage->errorText());
+    }
+    SqlStorage& storage = *openedStorage;
+    if (parser.isSet(migrateFrom)) {
+        QList<TableCount> counts;
+        QString error;
+        if (!StorageCopy::copySqliteInto(parser.value(migrateFrom), storage, &counts, &error)) {
+            return fail(error);
+        }
+        for (const TableCount& c : counts) {
+            std::printf("%-16s %lld in the file, %lld copied\n", qPrintable(c.table), c.source, c.target);
+        }
+        std::printf("copied %s into the PostgreSQL database %s\n", qPrintable(parser.value(migrateFrom)),
+            qPrintable(settings.storage.database));
+        return 0;
     }
 
     QHostAddress host;
@@ -177,11 +202,19 @@ int main(int argc, char** argv)
     }
 
     // The requests' storage work runs on threads of its own, each with its own connection.
-    const QString databasePath = QDir(dataDir).filePath(QStringLiteral("qelu-service.db"));
-    ServiceServer server(
-        settings, [databasePath](QString* error) { return SqliteStorage::open(databasePath, error); });
+    ServiceServer server(settings, storageFactory(settings.storage, dataDir));
     if (!server.storageWorkers().isOpen()) {
         return fail(QStringLiteral("cannot open the database: ") + server.storageWorkers().errorText());
+    }
+    // Nodes on one PostgreSQL database tell each other of sign-ins, pushes and system messages.
+    std::unique_ptr<ClusterBus> cluster;
+    if (settings.storage.isPostgresql()) {
+        cluster = std::make_unique<ClusterBus>(settings.storage, dataDir);
+        QString clusterError;
+        if (!cluster->start(&clusterError)) {
+            return fail(QStringLiteral("cannot listen to the other nodes: ") + clusterError);
+        }
+        server.setClusterBus(cluster.get());
     }
     DemoFeedServer feedServer;
     if (parser.isSet(feedsHttp)) {

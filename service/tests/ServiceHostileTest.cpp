@@ -308,6 +308,40 @@ TEST_F(ServiceHostileTest, SessionWaitingForItsPasswordCheckIsNotReadFurther)
     EXPECT_NE(answer->find("code=\"401\""), std::string::npos);
 }
 
+// A reconnect storm beyond what the password checks can take: past the bound of waiting
+// sign-ins a new connection is refused at once instead of hanging, and once the checks have
+// caught up connections are taken again.
+TEST(ServiceSignInStormTest, PastTheBoundOfWaitingSignInsNewConnectionsAreRefusedAtOnce)
+{
+    ServiceFixture fixture([](ServiceSettings& s) { s.maxWaitingSignIns = 3; });
+    fixture.addAccount(QStringLiteral("alice01"), QStringLiteral("secret1"));
+    PasswordCheckBlocker blocker(*fixture.server);
+    std::vector<std::unique_ptr<WireClient>> waiting;
+    for (int i = 0; i < 3; ++i) {
+        auto c = std::make_unique<WireClient>(fixture.server->port());
+        ASSERT_TRUE(c->openCompressedStream());
+        c->send(
+            "<iq id=\"WAITWAITWAITWAITWAI\" type=\"set\"><query xmlns=\"jabber:iq:auth\"><username>alice01"
+            "</username><password>secret1</password><resource>r"
+            + std::to_string(i) + "</resource></query></iq>");
+        waiting.push_back(std::move(c));
+    }
+    ASSERT_TRUE(waitFor([&] { return fixture.server->waitingSignIns() == 3; }))
+        << fixture.server->waitingSignIns();
+    WireClient refused(fixture.server->port());
+    EXPECT_TRUE(refused.waitClosed(5000)) << "a connection past the bound was left hanging";
+    blocker.release();
+    for (auto& c : waiting) {
+        const auto answer = c->packetWith("WAITWAITWAITWAITWAI", 20000);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_NE(answer->find("type=\"result\""), std::string::npos) << *answer;
+    }
+    EXPECT_TRUE(waitFor([&] { return fixture.server->waitingSignIns() == 0; }));
+    WireClient later(fixture.server->port());
+    ASSERT_TRUE(later.openCompressedStream());
+    EXPECT_TRUE(later.signIn("alice01", "secret1").has_value());
+}
+
 TEST_F(ServiceHostileTest, ElementWithTooManyAttributesClosesTheConnection)
 {
     auto good = signedIn("alice01", "secret1");

@@ -3,6 +3,7 @@
 // signed-in session and a session's latest presence reaches --presence-of; --seed-demo
 // prints the demo password once and keeps it.
 
+#include "RunningService.h"
 #include "ServiceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,74 +19,9 @@ using namespace qelu::service::test;
 
 namespace {
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-class RunningService {
-public:
-    RunningService(const QString& dataDir, quint16 port, const QStringList& extra = {})
-    {
-        m_process.setProgram(QStringLiteral(QELU_SERVICE_PATH));
-        m_process.setArguments(
-            QStringList { QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
-                QStringLiteral("--data"), dataDir }
-            + extra);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start();
-        m_ready = m_process.waitForStarted(5000)
-            && waitFor(
-                [&] {
-                    m_output += m_process.readAll();
-                    return m_output.contains("listening") || m_process.state() == QProcess::NotRunning;
-                },
-                10000)
-            && m_process.state() == QProcess::Running;
-    }
-    ~RunningService()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    bool ready() const { return m_ready; }
-    const QByteArray& output() const { return m_output; }
-    void killHard()
-    {
-        m_process.kill(); // SIGKILL: no chance to flush anything
-        m_process.waitForFinished(5000);
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-    bool m_ready = false;
-};
-
 std::string b64(const std::string& text)
 {
     return QByteArray::fromStdString(text).toBase64().toStdString();
-}
-
-// The contact ids of a detailed list answer.
-std::set<qint64> idsInList(const std::string& answer)
-{
-    std::set<qint64> ids;
-    static const QRegularExpression item(QStringLiteral("<item>Hashtable;([^<]*)</item>"));
-    auto it = item.globalMatch(QString::fromStdString(answer));
-    while (it.hasNext()) {
-        for (const QString& piece : it.next().captured(1).split(QLatin1Char(','))) {
-            const QByteArray decoded = QByteArray::fromBase64(piece.toLatin1());
-            if (decoded.startsWith("1=")) {
-                ids.insert(decoded.mid(2).toLongLong());
-            }
-        }
-    }
-    return ids;
 }
 
 TEST(ServiceProcessTest, AcknowledgedChangesSurviveKillMinus9)
@@ -140,7 +76,7 @@ TEST(ServiceProcessTest, AcknowledgedChangesSurviveKillMinus9)
         + b64("durable1") + "," + b64("1") + "</method></query></iq>");
     const auto list = c.packetWith("LISTLISTLISTLISTLIS", 10000);
     ASSERT_TRUE(list.has_value());
-    const std::set<qint64> stored = idsInList(*list);
+    const std::set<qint64> stored = contactIdsInList(*list);
     for (const qint64 id : acknowledged) {
         EXPECT_TRUE(stored.count(id)) << "acknowledged contact " << id << " is lost";
     }

@@ -83,6 +83,18 @@ TEST_F(ServiceProtocolTest, SignInWithTheRightPasswordRaisesIMAuthSet)
     EXPECT_EQ(fixture.server->signedInCount(), 1);
 }
 
+// The hash string carries its own cost: accounts hashed before the cost setting changed (the
+// earlier default, 64 MiB) keep signing in.
+TEST_F(ServiceProtocolTest, AccountHashedAtAnotherCostStillSignsIn)
+{
+    Account old;
+    old.name = QStringLiteral("olduser1");
+    old.passwordHash = PasswordHasher(2, 64 * 1024).hash("old-secret");
+    ASSERT_TRUE(old.passwordHash.contains("m=65536,t=2"));
+    ASSERT_EQ(fixture.storage->createAccount(old), StoreResult::Ok);
+    EXPECT_TRUE(client.signIn("olduser1", "old-secret"));
+}
+
 TEST_F(ServiceProtocolTest, SignInByMobileNumberUsesTheMobileElement)
 {
     EXPECT_TRUE(client.signIn("13800138000", "secret1"));

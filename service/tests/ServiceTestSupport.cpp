@@ -1,5 +1,6 @@
 #include "ServiceTestSupport.h"
 
+#include "OpenStorage.h"
 #include "PasswordHasher.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QFuture>
 #include <QHostAddress>
 #include <QLocalSocket>
+#include <QRegularExpression>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -64,6 +66,8 @@ QByteArray adminRequest(const QString& dataDir, const QByteArray& line)
 
 ServiceFixture::ServiceFixture(const std::function<void(ServiceSettings&)>& adjust)
 {
+    QString error;
+    EXPECT_TRUE(prepareTestStorage(dir.path(), &error)) << error.toStdString();
     settings = ServiceSettings::load(dir.path());
     // Cheap hashes keep the tests quick; the format is the same.
     settings.passwordOpsLimit = 1;
@@ -71,13 +75,11 @@ ServiceFixture::ServiceFixture(const std::function<void(ServiceSettings&)>& adju
     if (adjust) {
         adjust(settings);
     }
-    storage = std::make_unique<SqliteStorage>(dir.filePath(QStringLiteral("qelu-service.db")));
+    storage = openStorage(settings.storage, dir.path());
     EXPECT_TRUE(storage->isOpen()) << storage->errorText().toStdString();
     // The service opens its own connections on its storage threads; the tests read and
     // write through this one.
-    const QString databasePath = dir.filePath(QStringLiteral("qelu-service.db"));
-    server = std::make_unique<ServiceServer>(
-        settings, [databasePath](QString* error) { return SqliteStorage::open(databasePath, error); });
+    server = std::make_unique<ServiceServer>(settings, storageFactory(settings.storage, dir.path()));
     EXPECT_TRUE(server->storageWorkers().isOpen());
     EXPECT_TRUE(server->listen(QHostAddress::LocalHost, 0));
 }
@@ -364,6 +366,22 @@ bool EngineClient::signIn(const char* name, const char* password)
     flush();
     waitFor([&] { return eventCount("IMAuthSet") > 0 || !m_host.errors.empty(); });
     return eventCount("IMAuthSet") > 0;
+}
+
+std::set<qint64> contactIdsInList(const std::string& answer)
+{
+    std::set<qint64> ids;
+    static const QRegularExpression item(QStringLiteral("<item>Hashtable;([^<]*)</item>"));
+    auto it = item.globalMatch(QString::fromStdString(answer));
+    while (it.hasNext()) {
+        for (const QString& piece : it.next().captured(1).split(QLatin1Char(','))) {
+            const QByteArray decoded = QByteArray::fromBase64(piece.toLatin1());
+            if (decoded.startsWith("1=")) {
+                ids.insert(decoded.mid(2).toLongLong());
+            }
+        }
+    }
+    return ids;
 }
 
 std::string valueOf(const qelu::test::RecordedEvent& event, const std::string& key)

@@ -7,7 +7,8 @@
 #include "AdminChannel.h"
 #include "RecordingHost.h"
 #include "ServiceServer.h"
-#include "SqliteStorage.h"
+#include "SqlStorage.h"
+#include "TestStorage.h"
 #include "wire/WireDecoder.h"
 #include "wire/WireEncoder.h"
 
@@ -18,6 +19,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace qelu::service::test {
@@ -32,6 +34,7 @@ std::optional<SessionPresence> askPresence(const QString& dataDir, const QString
 // One raw request line; the answer line as it arrived (line feed included), empty when none.
 QByteArray adminRequest(const QString& dataDir, const QByteArray& line);
 
+// The storage is the run's (TestStorage.h): SQLite, or a PostgreSQL database of its own.
 struct ServiceFixture {
     explicit ServiceFixture(const std::function<void(ServiceSettings&)>& adjust = {});
     ~ServiceFixture();
@@ -40,7 +43,7 @@ struct ServiceFixture {
 
     QTemporaryDir dir;
     ServiceSettings settings;
-    std::unique_ptr<SqliteStorage> storage;
+    std::unique_ptr<SqlStorage> storage;
     std::unique_ptr<ServiceServer> server;
 };
 
@@ -132,6 +135,9 @@ private:
     qelu::WireDecoder m_decoder { qelu::WireDirection::ServiceToClient };
     quint16 m_port;
 };
+
+// The contact ids of a detailed contact list answer.
+std::set<qint64> contactIdsInList(const std::string& answer);
 
 // Value of key in an event's table ("" when absent or null).
 std::string valueOf(const qelu::test::RecordedEvent& event, const std::string& key);

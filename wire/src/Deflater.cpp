@@ -6,16 +6,17 @@
 namespace qelu {
 
 namespace {
-// Room for any 16 KiB slice with its flush marker, so one deflate call normally does.
-constexpr std::size_t kInitialOutput = 64 * 1024;
+// Room for any 16 KiB slice with its flush marker, so one deflate call normally does; the
+// buffer grows for more.
+constexpr std::size_t kInitialOutput = 20 * 1024;
 } // namespace
 
-Deflater::Deflater()
+Deflater::Deflater(int windowBits, int memLevel)
 {
     // Negative window bits: raw deflate, which is the zlib stream without its header and
     // trailer, exactly what goes on the wire.
-    const int result
-        = deflateInit2(&m_stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    const int result = deflateInit2(
+        &m_stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -windowBits, memLevel, Z_DEFAULT_STRATEGY);
     if (result == Z_MEM_ERROR)
         throw std::bad_alloc();
     if (result != Z_OK)

@@ -1,5 +1,8 @@
 #pragma once
 // One raw deflate stream (default level) that lives as long as a connection's sending side.
+// windowBits and memLevel as for zlib's deflateInit2 (9..15, 1..9): the state takes about
+// 2^(windowBits+2) + 2^(memLevel+9) bytes. An inflater with the largest window (15 bits,
+// which every peer of ours uses) reads a stream made with any smaller one.
 
 #include <string>
 #include <string_view>
@@ -9,7 +12,7 @@ namespace qelu {
 
 class Deflater {
 public:
-    Deflater();
+    explicit Deflater(int windowBits = MAX_WBITS, int memLevel = 8);
     ~Deflater();
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;

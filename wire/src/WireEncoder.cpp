@@ -29,7 +29,15 @@ WireEncoder::~WireEncoder() = default;
 
 void WireEncoder::startCompression()
 {
-    m_deflater = std::make_unique<Deflater>();
+    // The service holds one deflate stream per client: a 4 KiB window and a small hash keep
+    // it near 32 KiB instead of 256 KiB at zlib's defaults. The client's inflater has the
+    // full window, which reads any smaller one. The client's own stream keeps zlib's
+    // defaults: not every service it talks to is ours.
+    if (m_direction == WireDirection::ServiceToClient) {
+        m_deflater = std::make_unique<Deflater>(12, 5);
+    } else {
+        m_deflater = std::make_unique<Deflater>();
+    }
 }
 
 void WireEncoder::encodePacket(std::string_view packet, std::string& out)

@@ -2,9 +2,10 @@
 
 #include <stdexcept>
 
-ReferenceDeflater::ReferenceDeflater()
+ReferenceDeflater::ReferenceDeflater(int windowBits, int memLevel)
 {
-    if (deflateInit(&m_stream, Z_DEFAULT_COMPRESSION) != Z_OK)
+    if (deflateInit2(&m_stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY)
+        != Z_OK)
         throw std::runtime_error("deflateInit");
 }
 

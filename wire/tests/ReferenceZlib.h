@@ -10,7 +10,8 @@
 
 class ReferenceDeflater {
 public:
-    ReferenceDeflater();
+    // windowBits and memLevel as for deflateInit2; zlib's defaults unless given.
+    explicit ReferenceDeflater(int windowBits = MAX_WBITS, int memLevel = 8);
     ~ReferenceDeflater();
     ReferenceDeflater(const ReferenceDeflater&) = delete;
     ReferenceDeflater& operator=(const ReferenceDeflater&) = delete;

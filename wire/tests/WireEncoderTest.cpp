@@ -83,7 +83,10 @@ TEST_P(WireEncoderCompressedTest, MatchesZlibStreamWithoutHeader)
 
     const auto frames = splitCompressedFrames(GetParam(), wire);
     ASSERT_EQ(frames.size(), 2 * packets.size());
-    ReferenceDeflater deflater;
+    // The service deflates with a 4 KiB window and a small hash, to hold less per client;
+    // the client's inflater (32 KiB window) reads it all the same.
+    const bool toClient = GetParam() == kToClient;
+    ReferenceDeflater deflater(toClient ? 12 : MAX_WBITS, toClient ? 5 : 8);
     ReferenceInflater inflater;
     for (std::size_t i = 0; i < packets.size(); ++i) {
         SCOPED_TRACE(i);
