@@ -31,6 +31,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -333,6 +334,9 @@ RunResult runModel(Connection& connection, const QByteArray& items, int samples,
     result.fromFirstByteMs = double(shown - start) / 1e6;
     result.fromLastByteMs = double(shown - packetArrived) / 1e6;
     result.fillCpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    // Memory once the answer is handled: the reader thread lets go of the answer's text and
+    // table only after the last record went through, which can be just after the tree shows.
+    QTest::qWait(500);
     result.addedMb = double(residentKb() - before) / 1024.0;
     result.heapAddedMb = (double(heapInUse()) - double(heapBefore)) / (1024.0 * 1024.0);
     result.rows = controller->model().rowCount(controller->model().groupIndex());
@@ -415,6 +419,9 @@ RunResult runPort(Connection& connection, const QByteArray& items, int samples)
     result.fromFirstByteMs = double(shown - start) / 1e6;
     result.fromLastByteMs = double(shown - packetArrived) / 1e6;
     result.fillCpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    // Memory once the answer is handled: the reader thread lets go of the answer's text and
+    // table only after the last record went through, which can be just after the tree shows.
+    QTest::qWait(500);
     result.addedMb = double(residentKb() - before) / 1024.0;
     result.heapAddedMb = (double(heapInUse()) - double(heapBefore)) / (1024.0 * 1024.0);
     result.rows = group->childCount();

@@ -89,8 +89,15 @@ void HistoryIni::loadLocked()
         const QString url = urls[i].isEmpty() ? QStringLiteral("about:blank") : IMConvert::fromGbk(urls[i]);
         m_feeds.append({ url, IMConvert::fromGbk(names[i]) });
     }
-    m_last = QDateTime::fromString(
-        QString::fromLatin1(ini.rawValue("time", "last").value_or(QByteArray())), QLatin1String(LastFormat));
+    const QString last = QString::fromLatin1(ini.rawValue("time", "last").value_or(QByteArray())).trimmed();
+    // Ours, then the Windows client's (its locale's short form, "2026/12/1 8:30:00" on a
+    // Chinese system).
+    for (const char* format : { LastFormat, "yyyy/M/d H:mm:ss", "yyyy-M-d H:mm:ss", "yyyy/M/d" }) {
+        m_last = QDateTime::fromString(last, QLatin1String(format));
+        if (m_last.isValid()) {
+            break;
+        }
+    }
     for (const QByteArray& url : numbered(ini, "url", countOf(ini, "max"))) {
         const QString page = IMConvert::fromGbk(url);
         if (!page.isEmpty() && !m_known.contains(page)) {

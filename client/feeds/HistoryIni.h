@@ -5,7 +5,8 @@
 //   [time]
 //   rssmax=2                      feeds found and not added yet
 //   last=2026-12-13 09:40:00      when the browser history was last read (local time;
-//                                 0 or missing: never, every entry is taken)
+//                                 0 or missing: never, every entry is taken; the Windows
+//                                 client's "2026/12/13 9:40:00" is read too)
 //   max=3                         pages still to check
 //   [rssurl]
 //   1=https://example.com/feed.xml  ... up to rssmax, the oldest find first

@@ -67,11 +67,31 @@ std::string decode(const char* text, std::size_t length)
     if (!text) {
         return out;
     }
-    out.reserve(length / 4 * 3 + 3);
+    // Every four characters give at most three bytes; written in place, cut to size at the end.
+    out.resize(length / 4 * 3 + 3);
+    char* o = out.data();
+    const auto* in = reinterpret_cast<const unsigned char*>(text);
+    const auto* const end = in + length;
     unsigned char group[4];
     int n = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        const unsigned char v = kDecode[static_cast<unsigned char>(text[i])];
+    while (in < end) {
+        // The common case: a whole group of four alphabet characters (no "=", nothing skipped).
+        if (n == 0 && end - in >= 4) {
+            const unsigned a = kDecode[in[0]];
+            const unsigned b = kDecode[in[1]];
+            const unsigned c = kDecode[in[2]];
+            const unsigned d = kDecode[in[3]];
+            if ((a | b | c | d) < 64) {
+                const unsigned bits = (a << 18) | (b << 12) | (c << 6) | d;
+                o[0] = static_cast<char>((bits >> 16) & 0xFF);
+                o[1] = static_cast<char>((bits >> 8) & 0xFF);
+                o[2] = static_cast<char>(bits & 0xFF);
+                o += 3;
+                in += 4;
+                continue;
+            }
+        }
+        const unsigned char v = kDecode[*in++];
         if (v == 255) {
             continue;
         }
@@ -82,16 +102,17 @@ std::string decode(const char* text, std::size_t length)
             const unsigned c = group[2] == 64 ? 0 : group[2];
             const unsigned d = group[3] == 64 ? 0 : group[3];
             const unsigned bits = (a << 18) | (b << 12) | (c << 6) | d;
-            out.push_back(static_cast<char>((bits >> 16) & 0xFF));
+            *o++ = static_cast<char>((bits >> 16) & 0xFF);
             if (group[2] != 64) {
-                out.push_back(static_cast<char>((bits >> 8) & 0xFF));
+                *o++ = static_cast<char>((bits >> 8) & 0xFF);
             }
             if (group[3] != 64) {
-                out.push_back(static_cast<char>(bits & 0xFF));
+                *o++ = static_cast<char>(bits & 0xFF);
             }
             n = 0;
         }
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 

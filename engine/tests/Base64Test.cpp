@@ -104,6 +104,55 @@ TEST(Base64Test, DecodeSkipsForeignBytesAndDropsIncompleteGroups)
     }
 }
 
+// The decoding rule written out one character at a time, to hold the decoder to it.
+std::string referenceDecode(const std::string& text)
+{
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    int group[4];
+    int n = 0;
+    for (const char ch : text) {
+        const std::size_t at = alphabet.find(ch);
+        const int v = ch == '=' ? 64 : (at == std::string::npos || ch == '\0' ? -1 : static_cast<int>(at));
+        if (v < 0) {
+            continue;
+        }
+        group[n++] = v;
+        if (n == 4) {
+            const unsigned bits = unsigned(group[0] & 63) << 18 | unsigned(group[1] & 63) << 12
+                | unsigned(group[2] == 64 ? 0 : group[2]) << 6 | unsigned(group[3] == 64 ? 0 : group[3]);
+            out.push_back(static_cast<char>(bits >> 16 & 0xFF));
+            if (group[2] != 64) {
+                out.push_back(static_cast<char>(bits >> 8 & 0xFF));
+            }
+            if (group[3] != 64) {
+                out.push_back(static_cast<char>(bits & 0xFF));
+            }
+            n = 0;
+        }
+    }
+    return out;
+}
+
+TEST(Base64Test, DecodingMixedTextFollowsTheRuleCharacterByCharacter)
+{
+    // Texts drawn mostly from the alphabet, with padding, line breaks and junk among them,
+    // so whole groups and broken ones alternate at every offset.
+    const std::string pool = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+                             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/==\n\r *-";
+    unsigned seed = 12345;
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        seed = seed * 1103515245u + 12345u;
+        const std::size_t size = seed >> 16 & 63;
+        for (std::size_t i = 0; i < size; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text.push_back(pool[(seed >> 16) % pool.size()]);
+        }
+        ASSERT_EQ(decode(text), referenceDecode(text)) << text;
+    }
+}
+
 TEST(Base64Test, EveryByteValueSurvivesARoundTrip)
 {
     std::string bytes;

@@ -148,3 +148,15 @@ TEST(IniFileTest, SavesThroughATemporaryNameAndCanMakeTheFilePrivate)
 }
 
 } // namespace
+
+TEST(IniFileTest, ListsASectionsKeysInOnePass)
+{
+    const IniFile ini("[a]\nx=1\n[url]\r\n; note\r\n2 = two \r\n1=one\r\nKEY=first\r\nkey=second\r\nnoise\r\n"
+                      "[other]\nz=9\n");
+    const QList<std::pair<QByteArray, QByteArray>> entries = ini.rawEntries("URL");
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries.at(0), std::make_pair(QByteArray("2"), QByteArray("two")));
+    EXPECT_EQ(entries.at(1), std::make_pair(QByteArray("1"), QByteArray("one")));
+    EXPECT_EQ(entries.at(2), std::make_pair(QByteArray("KEY"), QByteArray("first")));
+    EXPECT_TRUE(ini.rawEntries("missing").isEmpty());
+}
