@@ -14,6 +14,7 @@ qelu_packages=(
   fonts-noto-cjk
   qtkeychain-qt6-dev gnome-keyring
   firefox-esr
+  desktop-file-utils appstream
 )
 
 qelu_install_deps() {

@@ -6,6 +6,7 @@
 #include "main/HandOffClient.h"
 #include "main/LastLoginFile.h"
 #include "main/OwnPresence.h"
+#include "main/Reconnector.h"
 #include "main/SignInFlow.h"
 #include "main/TOfflineForm.h"
 #include "main/TRegisterForm.h"
@@ -355,8 +356,11 @@ TEST_F(SessionWindowTest, HandOffIsRefusedSignedOutAndTakenSignedIn)
     EXPECT_EQ(m_form->handedOverTitle(), QStringLiteral("示例频道"));
     EXPECT_EQ(m_form->handedOverAddress(), QStringLiteral("http://127.0.0.1/rss"));
 
-    // After the connection is lost the flag stays: hand-offs are still taken.
+    // After the connection is lost (and the reconnecting given up) the flag stays: hand-offs
+    // are still taken.
     m_service->killHard();
+    ASSERT_TRUE(waitFor([&] { return m_form->reconnector().isActive(); }, 20000));
+    m_form->reconnector().cancel();
     ASSERT_TRUE(loginPanelIdle());
     EXPECT_EQ(handOverFromTheAddIn(QStringLiteral("另一个"), QStringLiteral("http://127.0.0.1/b")),
         QList<qint32>({ -1, 1 }));
@@ -395,6 +399,59 @@ TEST_F(SessionWindowTest, ConnectionSettingsFromTheMainPanelChangeTheRememberedO
     ASSERT_TRUE(contents.latest.has_value());
     EXPECT_TRUE(contents.latest->autoLogin);
     EXPECT_TRUE(contents.records.first().autoLogin);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SessionWindowTest, TheDesktopSessionEndingEndsTheServiceSession)
+{
+    startClient();
+    ASSERT_TRUE(signInAsDemo());
+    ASSERT_TRUE(
+        waitFor([&] { return presenceOnService().contains(QStringLiteral("type=available")); }, 15000));
+
+    m_form->desktopSessionEnding();
+    EXPECT_FALSE(m_binding->isConnected());
+    EXPECT_TRUE(waitFor([&] { return presenceOnService() == QStringLiteral("no presence"); }, 15000))
+        << presenceOnService().toStdString();
+    EXPECT_FALSE(m_form->reconnector().isActive()) << "a session the desktop ends is not restored";
+}
+
+TEST_F(SessionWindowTest, ACancelledLogoutSignsInAgainAndACloseLaterStillEndsTheProgram)
+{
+    startClient();
+    ASSERT_TRUE(signInAsDemo());
+    m_form->desktopSessionEnding();
+    ASSERT_FALSE(m_binding->isConnected());
+
+    m_form->desktopSessionContinued();
+    EXPECT_FALSE(m_form->isDesktopSessionEnding());
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return m_form->signInFlow().stage() == SignInFlow::Stage::SignedIn
+                && !m_form->reconnector().isActive();
+        },
+        30000));
+    ASSERT_TRUE(
+        waitFor([&] { return presenceOnService().contains(QStringLiteral("type=available")); }, 15000));
+
+    // The close takes the program's own way out (the tray's exit), not a bare window close
+    // that would leave it running without a window.
+    auto* exit = m_form->trayMenu()->findChild<QAction*>(QStringLiteral("trayExit"));
+    if (!exit) {
+        for (QAction* action : m_form->trayMenu()->actions()) {
+            if (action->objectName() == QLatin1String("trayExit")) {
+                exit = action;
+            }
+        }
+    }
+    ASSERT_NE(exit, nullptr);
+    ASSERT_FALSE(m_form->hasTrayIcon()) << "offscreen has no tray: closing is leaving";
+    m_form->close();
+    EXPECT_FALSE(exit->isEnabled());
+    EXPECT_FALSE(m_binding->isConnected());
 }
 
 } // namespace

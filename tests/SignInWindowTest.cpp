@@ -3,15 +3,28 @@
 
 #include "ClientFixture.h"
 #include "ProxyProcess.h"
+#include "common/KeychainSecretStore.h"
 #include "main/LastLoginFile.h"
 #include "main/ProxySettingsFile.h"
+#include "main/Reconnector.h"
 #include "main/SignInFlow.h"
+#include "net/TProxySettingForm.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QLabel>
 #include <QProgressBar>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <ostream>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -398,13 +411,43 @@ TEST_F(SignInWindowTest, LogoutReturnsToTheLoginPanelAndSendsUnavailable)
     ASSERT_TRUE(signInAsDemo());
 }
 
-TEST_F(SignInWindowTest, LostConnectionShowsTheLoginPanel)
+TEST_F(SignInWindowTest, LostConnectionKeepsTheMainPanelWhileReconnectingAndCancelShowsTheLoginPanel)
 {
     startClient();
     ASSERT_TRUE(signInAsDemo());
     m_service->killHard();
+    auto* strip = control<QWidget>("ReconnectBar");
+    auto* text = control<QLabel>("lblReconnect");
+    ASSERT_TRUE(waitFor(
+        [&] { return strip->isVisible() && text->text().contains(QStringLiteral("重新连接")); }, 20000));
+    EXPECT_TRUE(control<QWidget>("pnlMain")->isVisible());
+    EXPECT_FALSE(control<QWidget>("pnlLogIn")->isVisible());
+    EXPECT_TRUE(m_prompter.texts().isEmpty()) << m_prompter.texts().join(QLatin1Char('|')).toStdString();
+    qelutest::saveScreenshot(m_form.get(), QStringLiteral("TQeLuForm-reconnecting"));
+
+    QTest::mouseClick(control<QPushButton>("btnCancelReconnect"), Qt::LeftButton);
     ASSERT_TRUE(loginPanelIdle());
     EXPECT_FALSE(control<QWidget>("pnlMain")->isVisible());
+    EXPECT_FALSE(m_form->reconnector().isActive());
+}
+
+TEST_F(SignInWindowTest, AServiceBackAfterALossShowsTheMainPanelAgainWithTheContacts)
+{
+    startClient();
+    ASSERT_TRUE(signInAsDemo());
+    m_form->reconnector().setBackoff(Reconnector::Backoff { 100, 500, 0.25 });
+    m_service->killHard();
+    auto* strip = control<QWidget>("ReconnectBar");
+    ASSERT_TRUE(waitFor([&] { return strip->isVisible(); }, 20000));
+    ASSERT_TRUE(m_service->restart()) << m_service->output().toStdString();
+    ASSERT_TRUE(waitFor(
+        [&] { return !strip->isVisible() && m_form->signInFlow().stage() == SignInFlow::Stage::SignedIn; },
+        30000));
+    EXPECT_TRUE(control<QWidget>("pnlMain")->isVisible());
+    // The address book is asked for again and fills the tree.
+    auto* tree = control<QAbstractItemView>("TreeView1");
+    ASSERT_TRUE(waitFor([&] { return tree->model() && tree->model()->rowCount() > 0; }, 20000));
+    EXPECT_TRUE(m_prompter.texts().isEmpty()) << m_prompter.texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(SignInWindowTest, ExitEndsTheSessionAndClosesTheWindow)
@@ -443,6 +486,175 @@ TEST_F(SignInWindowTest, WithoutATrayClosingTheWindowEndsTheSession)
     m_form->close();
     EXPECT_FALSE(m_form->isVisible());
     EXPECT_FALSE(m_binding->isConnected());
+}
+
+} // namespace
+
+namespace {
+
+// Relays the client's connection to the real service and, once told to, holds back what the
+// service answers: a sign-in that waits for its answer as long as the test likes.
+class HoldingRelay {
+public:
+    explicit HoldingRelay(quint16 servicePort)
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this, servicePort] {
+            QTcpSocket* client = m_server.nextPendingConnection();
+            auto* service = new QTcpSocket(client);
+            service->connectToHost(QHostAddress::LocalHost, servicePort);
+            QObject::connect(client, &QTcpSocket::readyRead, service, [client, service] {
+                service->waitForConnected(5000);
+                service->write(client->readAll());
+            });
+            QObject::connect(service, &QTcpSocket::readyRead, client, [this, client, service] {
+                if (!m_holding) {
+                    client->write(service->readAll());
+                }
+            });
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    void hold() { m_holding = true; }
+
+private:
+    QTcpServer m_server;
+    bool m_holding = false;
+};
+
+// A proxy that does not take the connection yet: its listen queue is full, so the kernel
+// drops further handshakes and a connect waits, as with an overloaded proxy.
+class FullListenQueue {
+public:
+    FullListenQueue()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::listen(m_listener, 0) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            return;
+        }
+        m_port = ntohs(address.sin_port);
+        for (int i = 0; i < 4; ++i) {
+            const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            m_fillers.push_back(filler);
+        }
+    }
+    ~FullListenQueue()
+    {
+        for (const int filler : m_fillers) {
+            ::close(filler);
+        }
+        ::close(m_listener);
+    }
+    FullListenQueue(const FullListenQueue&) = delete;
+    FullListenQueue& operator=(const FullListenQueue&) = delete;
+    quint16 port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::vector<int> m_fillers;
+};
+
+TEST_F(SignInWindowTest, ClosingTheSettingsDuringASignInLeavesRegistrationDisabled)
+{
+    HoldingRelay relay(m_service->port());
+    pointAt(relay.port());
+    startClient();
+    QObject::connect(&m_form->signInFlow(), &SignInFlow::stageChanged, [&](SignInFlow::Stage stage) {
+        if (stage == SignInFlow::Stage::LoginSent) {
+            relay.hold();
+        }
+    });
+    typeAccount(QStringLiteral("demo"), m_service->password());
+    clickLogIn();
+    ASSERT_TRUE(waitFor([&] { return m_form->signInFlow().stage() == SignInFlow::Stage::LoginSent; }, 20000));
+    auto* registerLink = control<QWidget>("registerLabel");
+    ASSERT_FALSE(registerLink->isEnabled());
+
+    m_form->Label8Click();
+    auto* close = m_form->proxySettingForm()->findChild<QAbstractButton*>(QStringLiteral("Button2"));
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(registerLink->isEnabled()) << "a registration now would drop the sign-in's connection";
+    EXPECT_FALSE(control<QPushButton>("btnLogIn")->isEnabled());
+    EXPECT_EQ(m_form->signInFlow().stage(), SignInFlow::Stage::LoginSent);
+}
+
+TEST_F(SignInWindowTest, ASlowProxyIsReportedWithoutGivingThePanelBackDuringTheAttempt)
+{
+    FullListenQueue slow;
+    ASSERT_NE(slow.port(), 0);
+    ConnectionSettings& settings = ConnectionSettings::current();
+    settings.proxyType = ConnectionSettings::HttpProxy;
+    settings.proxyHost = QStringLiteral("127.0.0.1");
+    settings.proxyPort = slow.port();
+    startClient();
+    auto* timer = m_form->findChild<QTimer*>(QStringLiteral("proxytimer"));
+    ASSERT_NE(timer, nullptr);
+    timer->setInterval(300);
+
+    typeAccount(QStringLiteral("demo"), m_service->password());
+    clickLogIn();
+    ASSERT_TRUE(waitFor([&] { return !m_prompter.texts().isEmpty(); }, 20000));
+    EXPECT_EQ(m_prompter.texts(), QStringList { QStringLiteral("连不上代理服务器") });
+    EXPECT_NE(m_form->signInFlow().stage(), SignInFlow::Stage::Idle);
+    EXPECT_FALSE(control<QPushButton>("btnLogIn")->isEnabled());
+    EXPECT_FALSE(control<QLineEdit>("editLogInPwd")->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SignInWindowTest, AKeyringThatDoesNotTakeThePasswordIsNamedInTheSettings)
+{
+    // A keyring that does not answer in time: the password goes to the file after all.
+    KeychainSecretStore hurried(QStringLiteral("QeluTest-%1").arg(QCoreApplication::applicationPid()), 1);
+    SecretStore::setInstance(&hurried);
+    startClient();
+    typeAccount(QStringLiteral("demo"), m_service->password());
+    control<QCheckBox>("cbSavePwd")->setChecked(true);
+    clickLogIn();
+    ASSERT_TRUE(mainPanelShown());
+    const QByteArray password = m_service->password().left(RLastLogin::PasswordCapacity).toLatin1();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QFile file(lastLoginPath());
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains(password);
+        },
+        15000));
+
+    m_form->loadsettingClick();
+    auto* where = m_form->proxySettingForm()->findChild<QLabel*>(QStringLiteral("lblSecretStore"));
+    ASSERT_NE(where, nullptr);
+    EXPECT_EQ(where->text(), QStringLiteral("系统密钥环未能保存密码，密码保存在仅本用户可读的文件中"));
+    closeClient();
+    SecretStore::setInstance(&m_secrets);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SignInWindowTest, ASignInByMobileNumberShowsTheAccountNameInTheBox)
+{
+    startClient();
+    control<QComboBox>("cmbLogInMode")->setCurrentIndex(1);
+    typeAccount(QStringLiteral("13800000000"), m_service->password());
+    control<QCheckBox>("cbSavePwd")->setChecked(true);
+    clickLogIn();
+    ASSERT_TRUE(mainPanelShown());
+    EXPECT_EQ(control<QComboBox>("cmbboxLogIn")->currentText(), QStringLiteral("demo"));
+    // The box's options are the user's own, not reset as for a newly typed name.
+    EXPECT_TRUE(control<QCheckBox>("cbSavePwd")->isChecked());
+    EXPECT_FALSE(control<QLineEdit>("editLogInPwd")->text().isEmpty());
 }
 
 } // namespace

@@ -51,6 +51,24 @@ public:
         m_password = match.captured(1);
     }
     ~DemoService() { killHard(); }
+
+    // Starts the service again after killHard(), on the same port and data folder (as after
+    // a crash or an update). The demo account stands already, so the password stays.
+    bool restart()
+    {
+        killHard();
+        m_output.clear();
+        m_process.start();
+        m_ready = m_process.waitForStarted(5000)
+            && waitFor(
+                [&] {
+                    m_output += m_process.readAll();
+                    return m_output.contains("listening") || m_process.state() == QProcess::NotRunning;
+                },
+                15000)
+            && m_process.state() == QProcess::Running;
+        return m_ready;
+    }
     DemoService(const DemoService&) = delete;
     DemoService& operator=(const DemoService&) = delete;
 

@@ -21,7 +21,9 @@ namespace qelutest {
 
 class SecondSession {
 public:
-    explicit SecondSession(quint16 port)
+    // resource: the client's own ("QeluPC") takes the client's place with a conflict.
+    explicit SecondSession(quint16 port, QByteArray resource = "second")
+        : m_resource(std::move(resource))
     {
         QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { onReadyRead(); });
         m_socket.connectToHost(QHostAddress::LocalHost, port);
@@ -93,9 +95,8 @@ private:
     bool authenticate(const QByteArray& user, const QByteArray& password)
     {
         send("<iq id=\"second-auth\" type=\"set\"><query xmlns=\"jabber:iq:auth\"><username>" + user
-            + "</username><password>" + password
-            + "</password><digest></digest><resource>second</resource>"
-              "</query></iq>");
+            + "</username><password>" + password + "</password><digest></digest><resource>" + m_resource
+            + "</resource></query></iq>");
         return packetWith("second-auth").contains("type=\"result\"");
     }
 
@@ -158,6 +159,7 @@ private:
         return found;
     }
 
+    QByteArray m_resource;
     QTcpSocket m_socket;
     qelu::WireEncoder m_encoder { qelu::WireDirection::ClientToService };
     qelu::WireDecoder m_decoder { qelu::WireDirection::ServiceToClient };

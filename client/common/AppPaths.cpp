@@ -30,6 +30,11 @@ QString AppPaths::dataRoot()
     if (!home.isEmpty()) {
         return withSlash(QDir(home).absolutePath());
     }
+    return usualDataRoot();
+}
+
+QString AppPaths::usualDataRoot()
+{
     return withSlash(xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("/Qelu"));
 }
 

@@ -13,6 +13,8 @@ namespace AppPaths {
 
 // The data root, always ending in '/'. Read from the environment on every call.
 QString dataRoot();
+// The data root as it is without QELU_HOME ($XDG_DATA_HOME/Qelu), ending in '/'.
+QString usualDataRoot();
 // The settings folder, always ending in '/'.
 QString settingsFolder();
 

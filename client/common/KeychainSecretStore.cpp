@@ -1,5 +1,6 @@
 #include "common/KeychainSecretStore.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -47,6 +48,15 @@ KeychainSecretStore::KeychainSecretStore(QString service, int timeoutMs)
     : m_service(std::move(service))
     , m_timeoutMs(timeoutMs)
 {
+}
+
+QString KeychainSecretStore::serviceForDataRoot(const QString& dataRoot, const QString& usualDataRoot)
+{
+    const QString root = QDir::cleanPath(QDir(dataRoot).absolutePath());
+    if (root == QDir::cleanPath(QDir(usualDataRoot).absolutePath())) {
+        return QStringLiteral("Qelu");
+    }
+    return QStringLiteral("Qelu:") + root;
 }
 
 bool KeychainSecretStore::isReachable()

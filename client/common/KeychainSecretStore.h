@@ -13,6 +13,12 @@ public:
     // pass their own so they never touch the user's entries).
     explicit KeychainSecretStore(QString service = QStringLiteral("Qelu"), int timeoutMs = 3000);
 
+    // The service name of the program's entries for a data root: "Qelu" for the usual root
+    // (as every earlier version named them, so remembered passwords stay found), and "Qelu:"
+    // followed by the root's path for any other (QELU_HOME: a test copy, a second
+    // installation), so that one never reads, replaces or deletes another's passwords.
+    static QString serviceForDataRoot(const QString& dataRoot, const QString& usualDataRoot);
+
     // Whether a keyring answers: writes, reads back and deletes a probe entry.
     bool isReachable();
 

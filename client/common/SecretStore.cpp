@@ -18,3 +18,12 @@ void SecretStore::setInstance(SecretStore* store)
 {
     g_installed = store;
 }
+
+void SecretStore::noteKeptInFile(const QString& key, bool inFile)
+{
+    if (inFile && keepsSecretsOutsideFiles()) {
+        m_keptInFile.insert(key);
+    } else {
+        m_keptInFile.remove(key);
+    }
+}

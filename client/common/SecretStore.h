@@ -9,6 +9,7 @@
 // The program installs a KeychainSecretStore at start when the keyring answers, else a
 // FileFieldSecretStore; tests install what they need.
 
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -28,8 +29,17 @@ public:
     // Forgets the secret; forgetting one that is not there is not an error.
     virtual void remove(const QString& key) = 0;
 
+    // Secrets meant for this store that stayed in their files' own fields instead (the
+    // keyring refused the write or did not answer in time, or a file still holds one): the
+    // owners of the files say so per key, and the settings window tells the user.
+    void noteKeptInFile(const QString& key, bool inFile);
+    bool keepsAnyInFile() const { return !m_keptInFile.isEmpty(); }
+
     // The installed store; a FileFieldSecretStore until one is installed.
     static SecretStore& instance();
     // Does not take ownership; nullptr goes back to the file-field store.
     static void setInstance(SecretStore* store);
+
+private:
+    QSet<QString> m_keptInFile;
 };

@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 namespace {
 
 const QString FileName = QStringLiteral("LastLogin.dat");
@@ -119,6 +121,8 @@ LastLoginFile::Contents LastLoginFile::read() const
             if (auto secret = m_secrets.load(secretKey(record->key))) {
                 record->password = *secret;
             }
+        } else if (!record->password.isEmpty()) {
+            m_secrets.noteKeptInFile(secretKey(record->key), true);
         }
         contents.records.append(*record);
         if (i == count - 1) {
@@ -196,13 +200,60 @@ QByteArray LastLoginFile::recordBytes(RLastLogin record)
     if (!record.rememberPassword && !record.autoLogin) {
         record.password.clear();
     }
-    if (record.password.isEmpty()) {
-        m_secrets.remove(secretKey(record.key));
-    } else if (m_secrets.keepsSecretsOutsideFiles()
-        && m_secrets.store(secretKey(record.key), record.password)) {
+    const QString key = secretKey(record.key);
+    if (m_keepInField) {
+        m_secrets.noteKeptInFile(key, !record.password.isEmpty());
+        return record.toBytes();
+    }
+    if (m_deferSecrets && m_secrets.keepsSecretsOutsideFiles()) {
+        m_deferred.append(record);
         record.password.clear();
+        return record.toBytes();
+    }
+    if (record.password.isEmpty()) {
+        m_secrets.remove(key);
+        m_secrets.noteKeptInFile(key, false);
+    } else if (m_secrets.keepsSecretsOutsideFiles() && m_secrets.store(key, record.password)) {
+        record.password.clear();
+        m_secrets.noteKeptInFile(key, false);
+    } else {
+        m_secrets.noteKeptInFile(key, true);
     }
     return record.toBytes();
+}
+
+bool LastLoginFile::saveDeferringSecret(const RLastLogin& record, QString* error)
+{
+    m_deferSecrets = true;
+    const bool saved = save(record, error);
+    m_deferSecrets = false;
+    if (!saved) {
+        m_deferred.clear();
+    }
+    return saved;
+}
+
+bool LastLoginFile::storeDeferredSecrets(QString* error)
+{
+    const QList<RLastLogin> deferred = std::exchange(m_deferred, {});
+    bool allWritten = true;
+    for (const RLastLogin& record : deferred) {
+        const QString key = secretKey(record.key);
+        if (record.password.isEmpty()) {
+            m_secrets.remove(key);
+            m_secrets.noteKeptInFile(key, false);
+            continue;
+        }
+        if (m_secrets.store(key, record.password)) {
+            m_secrets.noteKeptInFile(key, false);
+            continue;
+        }
+        // The keyring did not take it: the file's own field keeps it, as without a keyring.
+        m_keepInField = true;
+        allWritten = save(record, error) && allWritten;
+        m_keepInField = false;
+    }
+    return allWritten;
 }
 
 bool LastLoginFile::save(const RLastLogin& record, QString* error)

@@ -79,6 +79,14 @@ public:
     // record matched. The password is kept only when remember-password or auto-login is set.
     bool save(const RLastLogin& record, QString* error = nullptr);
 
+    // As save(), but the keyring is left alone for now: a keyring call waits in a local
+    // event loop, which must not run inside the engine's dispatch. The file is written with
+    // an empty password field; storeDeferredSecrets() later writes the keyring and, when
+    // the keyring does not take the password, puts it into the file's field after all.
+    bool saveDeferringSecret(const RLastLogin& record, QString* error = nullptr);
+    bool hasDeferredSecrets() const { return !m_deferred.isEmpty(); }
+    bool storeDeferredSecrets(QString* error = nullptr);
+
     // The connection settings window changed the sign-in options of the account with this
     // key: the first matching record gets the new flags (and loses its password when neither
     // is set), and the trailing copy becomes that record. No match leaves the file alone.
@@ -91,4 +99,7 @@ private:
 
     QString m_folder;
     SecretStore& m_secrets;
+    bool m_deferSecrets = false; // recordBytes() collects keyring work in m_deferred
+    bool m_keepInField = false; // recordBytes() keeps the password in the file's field
+    QList<RLastLogin> m_deferred;
 };

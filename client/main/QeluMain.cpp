@@ -91,7 +91,9 @@ int main(int argc, char** argv)
 
     // Remembered passwords go to the keyring when one answers, else into their files' own
     // fields with the files readable by their owner only.
-    KeychainSecretStore keychain;
+    // Entries are kept apart per data root, so a second copy never touches this one's.
+    KeychainSecretStore keychain(
+        KeychainSecretStore::serviceForDataRoot(AppPaths::dataRoot(), AppPaths::usualDataRoot()));
     if (qEnvironmentVariableIsEmpty("QELU_NO_KEYRING") && keychain.isReachable()) {
         SecretStore::setInstance(&keychain);
     }

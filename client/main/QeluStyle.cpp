@@ -1,6 +1,7 @@
 #include "main/QeluStyle.h"
 
-#include <QPainter>
+#include "main/AppIconPainter.h"
+
 #include <QPixmap>
 
 namespace QeluStyle {
@@ -25,18 +26,7 @@ QString sheet()
 
 QIcon appIcon()
 {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(27, 94, 158));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(1, 1, 30, 30);
-    painter.setPen(QPen(Qt::white, 4));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(8, 8, 15, 15);
-    painter.drawLine(19, 19, 25, 25);
-    return QIcon(pixmap);
+    return QIcon(QPixmap::fromImage(AppIconPainter::draw(32)));
 }
 
 } // namespace QeluStyle

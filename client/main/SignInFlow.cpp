@@ -37,8 +37,15 @@ void SignInFlow::attach()
     m_binding.OnIMAuthSet = [this](const QString& name) { onAuthSet(name); };
     m_binding.OnIMRegister = [this] {
         if (!m_registering) {
-            rememberNewPassword();
-            emit passwordChanged();
+            // After the dispatch: the account file's password may go to the keyring, whose
+            // calls wait in a local event loop.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    rememberNewPassword();
+                    emit passwordChanged();
+                },
+                Qt::QueuedConnection);
             return;
         }
         m_registering = false;
@@ -118,9 +125,9 @@ SignInFlow::Refusal SignInFlow::start(const Request& typed)
 
     ConnectionSettings& settings = ConnectionSettings::current();
     settings.proxyFailureReported = false;
+    m_resuming = false;
     setStage(Stage::Connecting, 0);
-    dropConnection();
-    m_binding.Connect(settings.serverHost, settings.serverPort);
+    connectTo(settings.serverHost, settings.serverPort);
     setStage(Stage::Connecting, 20);
     emit panelEnabledChanged(false);
     return Refusal::None;
@@ -148,12 +155,21 @@ void SignInFlow::onStreamBegin()
     m_binding.login(m_request.userName, m_request.password, QString(), QStringLiteral("QeluPC"));
 }
 
-void SignInFlow::onAuthSet(const QString& /*name*/)
+void SignInFlow::onAuthSet(const QString& name)
 {
     if (m_stage != Stage::LoginSent) {
         return;
     }
+    if (!name.isEmpty() && name != m_request.userName) {
+        // Signed in by mobile number: the service names the account. The box shows that
+        // name, and the account is remembered and its folders kept under it.
+        m_request.userName = name;
+        emit userNameReturned(name);
+    }
     m_rejoining = false;
+    m_resuming = false;
+    m_sessionHost = m_attemptHost;
+    m_sessionPort = m_attemptPort;
     RLastLogin record;
     record.key = m_request.userName;
     record.userName = m_request.userName;
@@ -167,8 +183,13 @@ void SignInFlow::onAuthSet(const QString& /*name*/)
         m_saveRegisteredAccount = false;
     }
     QString error;
-    if (!m_accounts.save(record, &error)) {
+    // The keyring is written once the engine's dispatch has returned (its calls wait in a
+    // local event loop, where a click could start a new connection under this sign-in).
+    if (!m_accounts.saveDeferringSecret(record, &error)) {
         m_warnings.append(error);
+    }
+    if (m_accounts.hasDeferredSecrets()) {
+        QMetaObject::invokeMethod(this, &SignInFlow::storeDeferredSecrets, Qt::QueuedConnection);
     }
 
     m_currentUser = (m_registeredName.isEmpty() ? m_request.userName : m_registeredName).toLower();
@@ -196,9 +217,9 @@ void SignInFlow::startRegistration(const QString& userName, const QString& passw
     m_warnings.clear();
     ConnectionSettings& settings = ConnectionSettings::current();
     settings.proxyFailureReported = false;
+    m_resuming = false;
     setStage(Stage::Connecting, 0);
-    dropConnection();
-    m_binding.Connect(settings.serverHost, settings.serverPort);
+    connectTo(settings.serverHost, settings.serverPort);
     setStage(Stage::Connecting, 20);
     emit panelEnabledChanged(false);
 }
@@ -234,6 +255,12 @@ void SignInFlow::signInRegistered(bool saveAccount)
 
 void SignInFlow::nextServer()
 {
+    if (m_resuming && m_stage != Stage::Idle && m_stage != Stage::SignedIn) {
+        // Signing in again after a loss goes back to the session's own server; a failed
+        // attempt is one more wait of the reconnecting, not a walk through the list.
+        fail(0, QString());
+        return;
+    }
     ServerList& servers = m_binding.serverList();
     THostPair* next = servers.entries().isEmpty() ? nullptr : servers.firstUntried();
     if (!next) {
@@ -261,8 +288,15 @@ void SignInFlow::nextServer()
     }
     const QString host = next->host;
     const int port = next->port;
-    dropConnection();
-    m_binding.Connect(host, port);
+    connectTo(host, port);
+}
+
+void SignInFlow::storeDeferredSecrets()
+{
+    QString error;
+    if (!m_accounts.storeDeferredSecrets(&error) && !error.isEmpty()) {
+        Prompter::instance().message(Caption, error, Prompter::Icon::Warning);
+    }
 }
 
 void SignInFlow::changePassword(const QString& newPassword)
@@ -311,6 +345,41 @@ void SignInFlow::reset()
     emit panelEnabledChanged(true);
 }
 
+bool SignInFlow::resume()
+{
+    if (m_stage != Stage::Idle || m_currentUser.isEmpty() || m_request.userName.isEmpty()
+        || m_sessionHost.isEmpty()) {
+        return false;
+    }
+    m_resuming = true;
+    m_registering = false;
+    m_loggingOut = false;
+    m_warnings.clear();
+    ConnectionSettings::current().proxyFailureReported = false;
+    TLog::log(QStringLiteral("Reconnect"), 1);
+    setStage(Stage::Connecting, 20);
+    connectTo(m_sessionHost, m_sessionPort);
+    return true;
+}
+
+void SignInFlow::cancelResume()
+{
+    if (!m_resuming) {
+        return;
+    }
+    m_resuming = false;
+    dropConnection();
+    setStage(Stage::Idle, 0);
+}
+
+void SignInFlow::connectTo(const QString& host, int port)
+{
+    dropConnection();
+    m_attemptHost = host;
+    m_attemptPort = port;
+    m_binding.Connect(host, port);
+}
+
 void SignInFlow::dropConnection()
 {
     m_droppingConnection = true;
@@ -334,6 +403,12 @@ void SignInFlow::setStage(Stage stage, int progress)
 
 void SignInFlow::fail(int code, const QString& text)
 {
+    if (std::exchange(m_resuming, false)) {
+        // The reconnecting decides what follows; the panel stays hidden meanwhile.
+        setStage(Stage::Idle, 0);
+        emit resumeFailed(code, text);
+        return;
+    }
     const bool rejoining = std::exchange(m_rejoining, false);
     setStage(Stage::Idle, 0);
     emit panelEnabledChanged(true);

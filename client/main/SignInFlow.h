@@ -14,6 +14,9 @@
 // with none left "连接不上服务器" is said and the panel comes back. A server list that
 // arrives while signed in moves the session: SignedIn goes back to Connecting and the same
 // account signs in on the new server; if that fails, connectionLost() follows failed().
+// resume() signs the same account in again after a lost connection (Reconnector): the same
+// steps from Connecting, on the server the session was on, with no message and the panel
+// left alone; a failure emits resumeFailed() instead of failed().
 
 #include "main/LastLoginFile.h"
 
@@ -101,6 +104,14 @@ public:
     // window).
     void reset();
 
+    // After connectionLost(): connects to the server the session was signed in on and signs
+    // the same account in again. False when there is nothing to resume (no sign-in yet, or
+    // an attempt under way).
+    bool resume();
+    // Drops a resume under way and returns to Idle, without a message.
+    void cancelResume();
+    bool isResuming() const { return m_resuming; }
+
 signals:
     void progressChanged(int progress);
     void panelEnabledChanged(bool enabled);
@@ -109,6 +120,9 @@ signals:
     // follow right after (the first presence goes out here).
     void aboutToRequest(const QString& user);
     void signedIn(const QString& user);
+    // The service answered the sign-in with the account's name (a sign-in by mobile number):
+    // the window puts it into the user-name box. Comes before aboutToRequest().
+    void userNameReturned(const QString& name);
     // IMRegister while not registering: the password change was accepted.
     void passwordChanged();
     void registered(const QString& userName);
@@ -116,6 +130,8 @@ signals:
     void connectionLost();
     // Back to Idle before the sign-in finished; code 2 for wrong credentials, 0 otherwise.
     void failed(int code, const QString& text);
+    // A resume() ended before the sign-in; code 2 when the password was refused.
+    void resumeFailed(int code, const QString& text);
 
 private:
     void setStage(Stage stage, int progress);
@@ -125,6 +141,8 @@ private:
     void onStreamBegin();
     void onAuthSet(const QString& name);
     void rememberNewPassword();
+    void storeDeferredSecrets();
+    void connectTo(const QString& host, int port);
 
     TQeluInterface& m_binding;
     LastLoginFile& m_accounts;
@@ -136,6 +154,11 @@ private:
     bool m_loggingOut = false;
     bool m_droppingConnection = false;
     bool m_rejoining = false; // signed in, moved to another server, signing in there
+    bool m_resuming = false; // signing in again after a lost connection
+    QString m_attemptHost; // where the attempt under way connected
+    int m_attemptPort = 0;
+    QString m_sessionHost; // where the last sign-in succeeded
+    int m_sessionPort = 0;
     QString m_registeredName;
     QString m_registeredPassword;
     QString m_newPassword; // a password change sent and not yet answered

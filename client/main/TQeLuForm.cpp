@@ -13,10 +13,13 @@
 #include "main/OwnPresence.h"
 #include "main/PresenceBar.h"
 #include "main/QeluStyle.h"
+#include "main/ReconnectBar.h"
+#include "main/Reconnector.h"
 #include "main/SignInFlow.h"
 #include "main/TOfflineForm.h"
 #include "main/TRegisterForm.h"
 #include "main/TformChangePwd.h"
+#include "main/WakeSignals.h"
 #include "net/ConnectionSettings.h"
 #include "net/TLog.h"
 #include "net/TProxySettingForm.h"
@@ -69,6 +72,16 @@ TQeLuForm::TQeLuForm(TQeluInterface& binding, const CommandLine& arguments, QWid
     m_accounts = std::make_unique<LastLoginFile>(AppPaths::dataRoot(), SecretStore::instance());
     m_proxyFile = std::make_unique<ProxySettingsFile>(AppPaths::dataRoot(), SecretStore::instance());
     m_flow = std::make_unique<SignInFlow>(m_binding, *m_accounts);
+    m_reconnector = std::make_unique<Reconnector>(*m_flow);
+    m_wake = new WakeSignals(this);
+    connect(m_wake, &WakeSignals::networkBack, m_reconnector.get(), &Reconnector::tryNow);
+    connect(m_wake, &WakeSignals::wokeUp, this, [this] {
+        // A connection that slept may be dead without having noticed: a keep-alive finds out.
+        if (m_flow->stage() == SignInFlow::Stage::SignedIn) {
+            m_binding.SendPackage(nullptr, 0);
+        }
+        m_reconnector->tryNow();
+    });
     m_presence = std::make_unique<OwnPresence>(
         [this](bool available, const QString& status, const QString& priority, const QString& show,
             const QString& node, const QString& version) {
@@ -128,6 +141,7 @@ TQeLuForm::~TQeLuForm()
     m_feeds.reset();
     delete m_contactWindows;
     m_contactWindows = nullptr;
+    m_reconnector.reset();
     m_flow.reset();
     delete m_proxyForm;
     delete m_registerForm;
@@ -159,7 +173,9 @@ void TQeLuForm::buildSideWindows()
     });
     connect(m_proxyForm, &TProxySettingForm::closeRequested, this, [this] {
         m_dock.slideOut(m_proxyForm);
-        registerLabel->setEnabled(true);
+        if (!attemptRunning()) {
+            registerLabel->setEnabled(true);
+        }
     });
 
     m_registerForm = new TRegisterForm;
@@ -170,7 +186,9 @@ void TQeLuForm::buildSideWindows()
         });
     connect(m_registerForm, &TRegisterForm::closeRequested, this, [this] {
         m_dock.slideOut(m_registerForm);
-        registerLabel->setEnabled(true);
+        if (!attemptRunning()) {
+            registerLabel->setEnabled(true);
+        }
     });
 
     m_contactWindows = new ContactWindows(
@@ -235,8 +253,24 @@ void TQeLuForm::wireBinding()
             TLog::log(problem, 2);
         }
     });
+    connect(m_flow.get(), &SignInFlow::userNameReturned, this, [this](const QString& name) {
+        // Not a new name typed by the user: the remembered options stay.
+        const QSignalBlocker blocker(cmbboxLogIn);
+        cmbboxLogIn->setEditText(name);
+    });
     connect(m_flow.get(), &SignInFlow::signedIn, this, &TQeLuForm::onSignedIn);
-    connect(m_flow.get(), &SignInFlow::connectionLost, this, &TQeLuForm::ShowLoginScreen);
+    // A lost connection is restored by the reconnecting; the main panel stays meanwhile and
+    // the login panel comes back only when it gives up.
+    connect(m_flow.get(), &SignInFlow::connectionLost, this, [this] {
+        TimerPulse->stop();
+        trayPresence->setEnabled(false);
+    });
+    connect(m_reconnector.get(), &Reconnector::sessionEnded, this, [this](const QString& text) {
+        ShowLoginScreen();
+        if (!text.isEmpty()) {
+            Prompter::instance().message(Caption, text, Prompter::Icon::Warning);
+        }
+    });
     connect(m_flow.get(), &SignInFlow::failed, this, [this](int code, const QString& text) {
         StateProgressBar->hide();
         // Code 2 and the registration codes were shown by the notice operation already.
@@ -483,6 +517,15 @@ void TQeLuForm::notice(int code, const QString& text)
     }
 }
 
+bool TQeLuForm::attemptRunning() const
+{
+    // A registration started from the window is an attempt too, but closing that window is
+    // what gives up on it; a sign-in on its way must not be dropped by a new registration.
+    const SignInFlow::Stage stage = m_flow->stage();
+    return !m_flow->isRegistering() && stage != SignInFlow::Stage::Idle
+        && stage != SignInFlow::Stage::SignedIn;
+}
+
 void TQeLuForm::endRegistrationAttempt()
 {
     // "下一步" may be pressed again; the link waits while the registration window is open.
@@ -494,6 +537,7 @@ void TQeLuForm::endRegistrationAttempt()
 
 void TQeLuForm::onConflict()
 {
+    m_reconnector->conflictArrived();
     auto* inform = new TOfflineForm;
     connect(inform, &TOfflineForm::signInAgain, this, &TQeLuForm::btnLogInClick);
     inform->showSliding();
@@ -510,6 +554,11 @@ void TQeLuForm::onSystemMessage(const QString& from, const QString& body)
 
 void TQeLuForm::onProxyFailure(bool refused)
 {
+    if (m_reconnector->isActive()) {
+        // Each failed attempt of the reconnecting is shown in its strip, not in a box.
+        proxytimer->stop();
+        return;
+    }
     proxytimer->stop();
     Prompter::instance().message(Caption,
         refused ? QStringLiteral("代理服务器拒绝服务") : QStringLiteral("连不上代理服务器"),
@@ -528,9 +577,14 @@ void TQeLuForm::proxytimerTimer()
     if (ConnectionSettings::current().proxyFailureReported) {
         return;
     }
-    // The connection gives up on the proxy by itself; this only tells the user in time.
+    // The connection gives up on the proxy by itself; this only tells the user in time. The
+    // attempt still runs, so the panel stays disabled until it ends (a slow proxy may yet
+    // answer, and the sign-in must not go on behind an editable panel).
     ConnectionSettings::current().proxyFailureReported = true;
-    onProxyFailure(false);
+    if (m_reconnector->isActive()) {
+        return;
+    }
+    Prompter::instance().message(Caption, QStringLiteral("连不上代理服务器"), Prompter::Icon::Warning);
 }
 
 void TQeLuForm::TimerPulseTimer()
@@ -649,12 +703,14 @@ void TQeLuForm::trayShowClick()
 
 void TQeLuForm::trayLogoutClick()
 {
+    m_reconnector->stop();
     m_flow->signOut();
     ShowLoginScreen();
 }
 
 void TQeLuForm::trayExitClick()
 {
+    m_reconnector->stop();
     if (m_flow->stage() == SignInFlow::Stage::SignedIn) {
         m_flow->signOut();
     }
@@ -675,9 +731,36 @@ void TQeLuForm::trayExitClick()
     QApplication::quit();
 }
 
+void TQeLuForm::desktopSessionEnding()
+{
+    if (m_desktopSessionEnding) {
+        return;
+    }
+    m_desktopSessionEnding = true;
+    m_reconnector->stop();
+    m_resumeAfterSessionEnd = m_flow->stage() == SignInFlow::Stage::SignedIn;
+    if (m_resumeAfterSessionEnd) {
+        m_flow->signOut();
+    }
+    TimerPulse->stop();
+    proxytimer->stop();
+    m_binding.Disconnect();
+}
+
+void TQeLuForm::desktopSessionContinued()
+{
+    if (!std::exchange(m_desktopSessionEnding, false) || m_exiting) {
+        return;
+    }
+    if (std::exchange(m_resumeAfterSessionEnd, false)) {
+        // Without a session to resume the reconnecting ends it, and the login panel shows.
+        m_reconnector->resumeNow();
+    }
+}
+
 void TQeLuForm::closeEvent(QCloseEvent* event)
 {
-    if (m_closeToTray && !m_exiting) {
+    if (m_closeToTray && !m_exiting && !m_desktopSessionEnding) {
         event->ignore();
         m_hidden = true;
         hide();

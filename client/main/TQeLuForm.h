@@ -38,11 +38,14 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class ReconnectBar;
+class Reconnector;
 class SignInFlow;
 class TformChangePwd;
 class TProxySettingForm;
 class TQeluInterface;
 class TRegisterForm;
+class WakeSignals;
 
 class TQeLuForm : public QWidget {
     Q_OBJECT
@@ -50,6 +53,7 @@ public:
     static constexpr int KeepAliveMs = 90000;
     static constexpr int HistoryStartMs = 50000;
     static constexpr int ProxyWaitMs = 30000;
+    static constexpr int SessionEndGraceMs = 30000;
 
     // binding: the engine binding (TQeluInterface::instance()); arguments: the command line.
     TQeLuForm(TQeluInterface& binding, const CommandLine& arguments, QWidget* parent = nullptr);
@@ -75,6 +79,12 @@ public:
     bool closesToTray() const { return m_closeToTray; }
     void trayLogoutClick();
     void trayExitClick();
+    // The desktop session is ending: an unavailable presence goes out, the connection
+    // closes, and closing the window then leaves the program. desktopSessionContinued()
+    // (the logout was cancelled) clears that and signs the session in again.
+    void desktopSessionEnding();
+    void desktopSessionContinued();
+    bool isDesktopSessionEnding() const { return m_desktopSessionEnding; }
     void ShowLoginScreen();
     void ResetLoginControls();
     void CloseSideWindows();
@@ -88,6 +98,9 @@ public:
     bool hasTrayIcon() const { return m_tray != nullptr; }
     SignInFlow& signInFlow() { return *m_flow; }
     OwnPresence& ownPresence() { return *m_presence; }
+    // Restores a lost connection; its strip (ReconnectBar) sits above the contact tree.
+    Reconnector& reconnector() { return *m_reconnector; }
+    WakeSignals& wakeSignals() { return *m_wake; }
     // The contact feature: address book, tree, and the entry points of the contact windows.
     ContactController& contacts() { return *m_contacts; }
     SideWindowDock& dock() { return m_dock; }
@@ -133,6 +146,8 @@ private:
     void onSignedIn(const QString& user);
     // A registration or login attempt ended without success.
     void endRegistrationAttempt();
+    // A sign-in is connecting or waiting for its answer.
+    bool attemptRunning() const;
     void onConflict();
     void onSystemMessage(const QString& from, const QString& body);
     void onProxyFailure(bool refused);
@@ -150,6 +165,8 @@ private:
     std::unique_ptr<LastLoginFile> m_accounts;
     std::unique_ptr<ProxySettingsFile> m_proxyFile;
     std::unique_ptr<SignInFlow> m_flow;
+    std::unique_ptr<Reconnector> m_reconnector;
+    WakeSignals* m_wake = nullptr;
     std::unique_ptr<OwnPresence> m_presence;
     std::unique_ptr<feeds::FeedController> m_feeds;
     ContactController* m_contacts = nullptr; // a child of the window
@@ -176,6 +193,7 @@ private:
     // Main panel.
     QWidget* pnlMain = nullptr;
     PresenceBar* m_presenceBar = nullptr;
+    ReconnectBar* m_reconnectBar = nullptr;
     QLineEdit* editSearch = nullptr;
     ContactTreeView* TreeView1 = nullptr;
     QMenu* PopupSetting = nullptr;
@@ -202,6 +220,8 @@ private:
     bool m_signedIn = false; // a sign-in succeeded since start (the hand-off's flag)
     bool m_hidden = false;
     bool m_exiting = false;
+    bool m_desktopSessionEnding = false;
+    bool m_resumeAfterSessionEnd = false; // signed in when the desktop session began to end
     bool m_closeToTray = true;
     bool m_firstShow = true;
     bool m_painted = false;

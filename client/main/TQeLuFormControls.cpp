@@ -8,6 +8,7 @@
 #include "contacts/ContactCsvController.h"
 #include "contacts/ContactTreeView.h"
 #include "main/PresenceBar.h"
+#include "main/ReconnectBar.h"
 #include "common/Prompter.h"
 #include "main/QeluStyle.h"
 #include "main/SignInFlow.h"
@@ -25,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -161,6 +163,8 @@ void TQeLuForm::buildMainPanel()
 
     m_presenceBar = new PresenceBar(*m_presence, pnlMain);
     layout->addWidget(m_presenceBar);
+    m_reconnectBar = new ReconnectBar(*m_reconnector, pnlMain);
+    layout->addWidget(m_reconnectBar);
 
     auto* search = new QHBoxLayout;
     editSearch = new QLineEdit(pnlMain);
@@ -278,8 +282,13 @@ void TQeLuForm::buildTray()
     rc->setObjectName(QStringLiteral("RC"));
     rc->setVisible(false);
 
-    // The desktop session ends: let the window close instead of hiding it in the tray.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { m_exiting = true; });
+    // The desktop session ends: the session with the service ends too, and the window closes
+    // instead of hiding in the tray. The desktop says nothing when the user cancels the
+    // logout; a program still running a while later was not ended.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] {
+        desktopSessionEnding();
+        QTimer::singleShot(SessionEndGraceMs, this, &TQeLuForm::desktopSessionContinued);
+    });
 
     // Without a tray the program goes on: closing the window then ends it, since nothing
     // would bring a hidden window back.

@@ -1,6 +1,7 @@
 #include "net/EngineLibrary.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 QStringList EngineLibrary::exportNames()
@@ -19,8 +20,18 @@ bool EngineLibrary::load(const QString& path)
     m_entries = {};
     QString fileName = path;
     if (fileName.isEmpty()) {
-        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/libQeluDll.so");
-        fileName = QFileInfo::exists(beside) ? beside : QStringLiteral("QeluDll");
+        // Beside the program in the build; installed, in the program's private library folder.
+        const QString folder = QCoreApplication::applicationDirPath();
+        const QString beside = folder + QStringLiteral("/libQeluDll.so");
+        const QString installed
+            = QDir::cleanPath(folder + QStringLiteral("/" QELU_ENGINE_FROM_BIN "/libQeluDll.so"));
+        if (QFileInfo::exists(beside)) {
+            fileName = beside;
+        } else if (QFileInfo::exists(installed)) {
+            fileName = installed;
+        } else {
+            fileName = QStringLiteral("QeluDll");
+        }
     }
     m_library.setFileName(fileName);
     if (!m_library.load()) {

@@ -172,9 +172,16 @@ void TProxySettingForm::buildControls()
 
 void TProxySettingForm::showSecretStore()
 {
-    m_secretStore->setText(SecretStore::instance().keepsSecretsOutsideFiles()
-            ? QStringLiteral("密码保存在系统密钥环中")
-            : QStringLiteral("未找到系统密钥环，密码保存在仅本用户可读的文件中"));
+    const SecretStore& store = SecretStore::instance();
+    if (!store.keepsSecretsOutsideFiles()) {
+        m_secretStore->setText(QStringLiteral("未找到系统密钥环，密码保存在仅本用户可读的文件中"));
+    } else if (store.keepsAnyInFile()) {
+        // The keyring is there but did not take a password (refused or too slow): say where
+        // it went instead.
+        m_secretStore->setText(QStringLiteral("系统密钥环未能保存密码，密码保存在仅本用户可读的文件中"));
+    } else {
+        m_secretStore->setText(QStringLiteral("密码保存在系统密钥环中"));
+    }
 }
 
 void TProxySettingForm::openFrom(

@@ -82,8 +82,9 @@ void AuthService::signIn(ClientSession& session, const QString& id, const XmlEle
 {
     const bool byMobile = query.hasChild(QStringLiteral("mobilephone"));
     QString asked; // the name or number asked for, as the throttle counts it
+    QString mobile; // set for a sign-in by mobile number
     if (byMobile) {
-        const QString mobile = query.childText(QStringLiteral("mobilephone")).trimmed();
+        mobile = query.childText(QStringLiteral("mobilephone")).trimmed();
         if (AccountRules::isMobileNumber(mobile)) {
             asked = mobile;
         }
@@ -104,15 +105,16 @@ void AuthService::signIn(ClientSession& session, const QString& id, const XmlEle
             }
             return byMobile ? storage.accountByMobile(asked) : storage.accountByName(asked);
         },
-        [this, target, id, asked, resource, password](const std::optional<Account>& account) {
+        [this, target, id, asked, resource, password, mobile](const std::optional<Account>& account) {
             // One record per account, whichever way it is named.
-            checkPassword(*target, id, account, account ? account->name : asked.left(64), resource, password);
+            checkPassword(
+                *target, id, account, account ? account->name : asked.left(64), resource, password, mobile);
         });
 }
 
 void AuthService::checkPassword(ClientSession& session, const QString& id,
     const std::optional<Account>& account, const QString& asked, const QString& resource,
-    const QByteArray& password)
+    const QByteArray& password, const QString& mobile)
 {
     const QHostAddress peer = session.peerAddress();
     SignInThrottle& throttle = m_server.throttle();
@@ -128,7 +130,7 @@ void AuthService::checkPassword(ClientSession& session, const QString& id,
     offLoop(
         session, m_server.passwordPool(throttle.standing(asked, peer)),
         [hash, password, slot = m_server.holdSignInSlot()] { return PasswordHasher::verify(hash, password); },
-        [this, target, id, account, exists, resource, asked, peer](bool good) {
+        [this, target, id, account, exists, resource, asked, peer, mobile](bool good) {
             if (!target) {
                 return;
             }
@@ -140,7 +142,15 @@ void AuthService::checkPassword(ClientSession& session, const QString& id,
             }
             m_server.throttle().succeeded(asked, peer);
             target->signIn(*account, resource);
-            target->sendStanza("<iq type=\"result\" id=\"" + xmlEscape(id) + "\"/>");
+            if (mobile.isEmpty()) {
+                target->sendStanza("<iq type=\"result\" id=\"" + xmlEscape(id) + "\"/>");
+            } else {
+                // Signed in by number: the answer names the account, which the client shows
+                // and keeps its folders under.
+                target->sendStanza("<iq type=\"result\" id=\"" + xmlEscape(id)
+                    + "\"><query xmlns=\"jabber:iq:auth\"><mobilephone>" + xmlEscape(mobile)
+                    + "</mobilephone><username>" + xmlEscape(account->name) + "</username></query></iq>");
+            }
             m_server.sessionSignedIn(target);
         });
 }

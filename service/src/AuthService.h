@@ -30,9 +30,10 @@ public:
 
 private:
     void signIn(ClientSession& session, const QString& id, const XmlElement& query);
-    // The sign-in once its account has been looked up (none when there is no such account).
+    // The sign-in once its account has been looked up (none when there is no such account);
+    // mobile is the number a sign-in by number gave.
     void checkPassword(ClientSession& session, const QString& id, const std::optional<Account>& account,
-        const QString& asked, const QString& resource, const QByteArray& password);
+        const QString& asked, const QString& resource, const QByteArray& password, const QString& mobile);
     void registerAccount(
         ClientSession& session, const QString& id, const QString& name, const QString& password);
     // A registration once storage has told whether the name is taken.

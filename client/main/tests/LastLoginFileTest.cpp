@@ -356,7 +356,7 @@ TEST(LastLoginFileTest, UpdateOptionsChangesTheAccountAndTheTrailingCopy)
 
 TEST(LastLoginFileTest, KeyringKeepsThePasswordOutOfTheFile)
 {
-    KeychainSecretStore keyring(QStringLiteral("QeluTest-%1").arg(QCoreApplication::applicationPid()), 2000);
+    KeychainSecretStore keyring(QStringLiteral("QeluTest-%1").arg(QCoreApplication::applicationPid()), 15000);
     if (!keyring.isReachable()) {
         // with-keyring.sh starts a keyring for these tests: there, not reaching it is a fault.
         ASSERT_FALSE(qEnvironmentVariableIsSet("QELU_EXPECT_KEYRING"))
@@ -371,4 +371,35 @@ TEST(LastLoginFileTest, KeyringKeepsThePasswordOutOfTheFile)
     EXPECT_EQ(file.read().latest->password, QStringLiteral("pw1"));
     ASSERT_TRUE(file.save(account(QStringLiteral("alice"), 0, QStringLiteral("pw1"), false)));
     EXPECT_FALSE(keyring.load(QStringLiteral("LastLogin/alice")).has_value());
+}
+
+TEST(LastLoginFileTest, KeyringEntriesOfTwoDataRootsStayApart)
+{
+    QTemporaryDir main;
+    QTemporaryDir copy;
+    const QString usual = main.path() + QStringLiteral("/");
+    // What the program would use for each root: the usual one keeps the name earlier versions
+    // used, so remembered passwords stay found.
+    const QString mainService = KeychainSecretStore::serviceForDataRoot(main.path(), usual);
+    const QString copyService = KeychainSecretStore::serviceForDataRoot(copy.path(), usual);
+    EXPECT_EQ(mainService, QStringLiteral("Qelu"));
+    EXPECT_EQ(copyService, QStringLiteral("Qelu:") + QDir::cleanPath(copy.path()));
+
+    const QString suffix = QStringLiteral("-%1").arg(QCoreApplication::applicationPid());
+    KeychainSecretStore mainKeyring(QStringLiteral("QeluTest") + mainService + suffix, 15000);
+    KeychainSecretStore copyKeyring(QStringLiteral("QeluTest") + copyService + suffix, 15000);
+    if (!mainKeyring.isReachable()) {
+        ASSERT_FALSE(qEnvironmentVariableIsSet("QELU_EXPECT_KEYRING"))
+            << "the keyring started for this test does not answer";
+        GTEST_SKIP() << "no Secret Service or KWallet answers on this session bus";
+    }
+    LastLoginFile mainFile(main.path(), mainKeyring);
+    LastLoginFile copyFile(copy.path(), copyKeyring);
+    ASSERT_TRUE(mainFile.save(account(QStringLiteral("alice"), 0, QStringLiteral("main-pw"), true)));
+    // The copy remembers alice without a password, which deletes its own entry only.
+    ASSERT_TRUE(copyFile.save(account(QStringLiteral("alice"), 0, QStringLiteral("copy-pw"), true)));
+    ASSERT_TRUE(copyFile.save(account(QStringLiteral("alice"), 0, QStringLiteral("copy-pw"), false)));
+    EXPECT_EQ(mainFile.read().latest->password, QStringLiteral("main-pw"));
+    EXPECT_FALSE(copyKeyring.load(QStringLiteral("LastLogin/alice")).has_value());
+    mainFile.save(account(QStringLiteral("alice"), 0, QString(), false));
 }

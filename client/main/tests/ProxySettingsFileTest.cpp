@@ -182,7 +182,7 @@ namespace {
 
 TEST(ProxySettingsFileTest, KeyringKeepsTheProxyPasswordOutOfTheFile)
 {
-    KeychainSecretStore keyring(QStringLiteral("QeluTest-%1").arg(QCoreApplication::applicationPid()), 2000);
+    KeychainSecretStore keyring(QStringLiteral("QeluTest-%1").arg(QCoreApplication::applicationPid()), 15000);
     if (!keyring.isReachable()) {
         // with-keyring.sh starts a keyring for these tests: there, not reaching it is a fault.
         ASSERT_FALSE(qEnvironmentVariableIsSet("QELU_EXPECT_KEYRING"))

@@ -467,3 +467,32 @@ INSTANTIATE_TEST_SUITE_P(Rows, SignInFlowRefusalTest,
     [](const testing::TestParamInfo<RefusalRow>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+TEST_F(SignInFlowTest, ASignInByMobileNumberTakesTheAccountNameTheServiceReturns)
+{
+    QString returned;
+    QObject::connect(
+        m_flow.get(), &SignInFlow::userNameReturned, [&](const QString& name) { returned = name; });
+    SignInFlow::Request request = demo(m_service->password());
+    request.userName = QStringLiteral("13800000000"); // the demo account's number
+    request.loginMode = 1;
+    ASSERT_EQ(m_flow->start(request), SignInFlow::Refusal::None);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return m_flow->stage() == SignInFlow::Stage::SignedIn
+                || m_flow->stage() == SignInFlow::Stage::Idle;
+        },
+        15000));
+    ASSERT_EQ(m_flow->stage(), SignInFlow::Stage::SignedIn) << m_service->output().toStdString();
+    EXPECT_EQ(returned, QStringLiteral("demo"));
+    EXPECT_EQ(m_flow->currentUser(), QStringLiteral("demo"));
+    EXPECT_TRUE(QDir(m_home.filePath(QStringLiteral("demo/MyOwn"))).exists());
+    const auto contents = m_accounts->read();
+    ASSERT_TRUE(contents.latest.has_value());
+    EXPECT_EQ(contents.latest->userName, QStringLiteral("demo"));
+    EXPECT_EQ(contents.latest->loginMode, 1);
+}
+
+} // namespace

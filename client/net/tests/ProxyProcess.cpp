@@ -31,6 +31,11 @@ bool writeFile(const QString& path, const QByteArray& text)
 
 ProxyProcess::~ProxyProcess()
 {
+    stop();
+}
+
+void ProxyProcess::stop()
+{
     if (m_process.state() != QProcess::NotRunning) {
         m_process.terminate();
         if (!m_process.waitForFinished(3000)) {
@@ -40,8 +45,16 @@ ProxyProcess::~ProxyProcess()
     }
 }
 
+QString ProxyProcess::restart()
+{
+    stop();
+    return startAndWait(m_program, m_arguments);
+}
+
 QString ProxyProcess::startAndWait(const QString& program, const QStringList& arguments)
 {
+    m_program = program;
+    m_arguments = arguments;
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setWorkingDirectory(m_dir.path());
     m_process.start(program, arguments);

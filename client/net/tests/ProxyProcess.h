@@ -17,6 +17,11 @@ public:
 
     int port() const { return m_port; }
 
+    // Stops the proxy (every connection through it ends) and starts it again on the same
+    // port with the same configuration: a network that went away and came back.
+    void stop();
+    QString restart();
+
     // dante's user-name method checks system accounts; as root the test makes one.
     static QString ensureSystemUser(const QString& user, const QString& password);
 
@@ -25,5 +30,7 @@ private:
 
     QTemporaryDir m_dir;
     QProcess m_process;
+    QString m_program;
+    QStringList m_arguments;
     int m_port = 0;
 };
