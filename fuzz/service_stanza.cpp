@@ -59,7 +59,8 @@ void takeApart(const XmlElement& stanza)
             Favorites favorites;
             favorites.groups = { "A", "A\\B" };
             favorites.items = { { "A", "x", "http://x/" }, { "", "y", "http://y/" } };
-            FavoritesService::apply(favorites, set->attribute(QStringLiteral("type")), *set, 20000);
+            FavoritesService::apply(
+                favorites, FavoritesService::read(set->attribute(QStringLiteral("type")), *set), 20000);
             FavoritesService::document(favorites);
         }
     } else if (xmlns == QLatin1String("vcard-temp")) {

@@ -3,6 +3,7 @@
 #include "AccountRules.h"
 #include "ClientSession.h"
 #include "ServiceServer.h"
+#include "SessionStorage.h"
 #include "XmlElement.h"
 
 #include <QFutureWatcher>
@@ -79,29 +80,42 @@ void AuthService::handleAuth(ClientSession& session, const XmlElement& iq, const
 
 void AuthService::signIn(ClientSession& session, const QString& id, const XmlElement& query)
 {
-    std::optional<Account> account;
+    const bool byMobile = query.hasChild(QStringLiteral("mobilephone"));
     QString asked; // the name or number asked for, as the throttle counts it
     QString mobile; // set for a sign-in by mobile number
-    if (query.hasChild(QStringLiteral("mobilephone"))) {
+    if (byMobile) {
         mobile = query.childText(QStringLiteral("mobilephone")).trimmed();
         if (AccountRules::isMobileNumber(mobile)) {
-            account = m_server.storage().accountByMobile(mobile);
             asked = mobile;
         }
     } else {
-        const QString name = AccountRules::normalizeName(query.childText(QStringLiteral("username")));
-        if (!name.isEmpty()) {
-            account = m_server.storage().accountByName(name);
-            asked = name.left(64);
-        }
-    }
-    if (account) {
-        asked = account->name; // one record per account, whichever way it is named
+        asked = AccountRules::normalizeName(query.childText(QStringLiteral("username")));
     }
     QString resource = query.childText(QStringLiteral("resource")).trimmed().left(64);
     if (resource.isEmpty()) {
         resource = QStringLiteral("default");
     }
+    const QByteArray password = query.childText(QStringLiteral("password")).toUtf8();
+    ClientSession* target = &session;
+    withStorage(
+        session,
+        [byMobile, asked](Storage& storage) -> std::optional<Account> {
+            if (asked.isEmpty()) {
+                return std::nullopt;
+            }
+            return byMobile ? storage.accountByMobile(asked) : storage.accountByName(asked);
+        },
+        [this, target, id, asked, resource, password, mobile](const std::optional<Account>& account) {
+            // One record per account, whichever way it is named.
+            checkPassword(
+                *target, id, account, account ? account->name : asked.left(64), resource, password, mobile);
+        });
+}
+
+void AuthService::checkPassword(ClientSession& session, const QString& id,
+    const std::optional<Account>& account, const QString& asked, const QString& resource,
+    const QByteArray& password, const QString& mobile)
+{
     const QHostAddress peer = session.peerAddress();
     SignInThrottle& throttle = m_server.throttle();
     if (const qint64 wait = throttle.delayMs(asked, peer); wait > 0) {
@@ -110,7 +124,6 @@ void AuthService::signIn(ClientSession& session, const QString& id, const XmlEle
         session.sendError(id, 401);
         return;
     }
-    const QByteArray password = query.childText(QStringLiteral("password")).toUtf8();
     const QByteArray hash = account ? account->passwordHash : dummyHash(m_server.hasher());
     const bool exists = account.has_value();
     QPointer<ClientSession> target(&session);
@@ -183,7 +196,19 @@ void AuthService::registerAccount(
         session.sendError(id, 403);
         return;
     }
-    if (m_server.storage().accountByName(normalized)) {
+    ClientSession* asking = &session;
+    withStorage(
+        session, [normalized](Storage& storage) { return storage.accountByName(normalized).has_value(); },
+        [this, asking, id, normalized, password](
+            bool taken) { createAccount(*asking, id, normalized, password, taken); });
+}
+
+void AuthService::createAccount(
+    ClientSession& session, const QString& id, const QString& normalized, const QString& password, bool taken)
+{
+    const QHostAddress peer = session.peerAddress();
+    SignInThrottle& throttle = m_server.throttle();
+    if (taken) {
         throttle.probed(peer);
         session.sendError(id, 409);
         return;
@@ -200,21 +225,27 @@ void AuthService::registerAccount(
     offLoop(
         session, m_server.passwordPool(SignInThrottle::Standing::Suspect),
         [&hasher, plain] { return hasher.hash(plain); },
-        [this, target, id, normalized](const QByteArray& hash) {
+        [target, id, normalized](const QByteArray& hash) {
             if (!target) {
                 return;
             }
-            Account account;
-            account.name = normalized;
-            account.passwordHash = hash;
-            const StoreResult r
-                = hash.isEmpty() ? StoreResult::Failed : m_server.storage().createAccount(account);
-            if (r == StoreResult::Ok) {
-                qCInfo(lcAuth) << "registered" << normalized;
-                target->sendStanza("<iq type=\"result\" id=\"" + xmlEscape(id) + "\"/>");
-            } else {
-                target->sendError(id, r == StoreResult::Duplicate ? 409 : 500);
-            }
+            ClientSession* asking = target;
+            withStorage(
+                *target,
+                [normalized, hash](Storage& storage) {
+                    Account account;
+                    account.name = normalized;
+                    account.passwordHash = hash;
+                    return hash.isEmpty() ? StoreResult::Failed : storage.createAccount(account);
+                },
+                [asking, id, normalized](StoreResult r) {
+                    if (r == StoreResult::Ok) {
+                        qCInfo(lcAuth) << "registered" << normalized;
+                        asking->sendStanza("<iq type=\"result\" id=\"" + xmlEscape(id) + "\"/>");
+                    } else {
+                        asking->sendError(id, r == StoreResult::Duplicate ? 409 : 500);
+                    }
+                });
         });
 }
 
@@ -240,17 +271,23 @@ void AuthService::changePassword(
             if (!target) {
                 return;
             }
-            const StoreResult r
-                = hash.isEmpty() ? StoreResult::Failed : m_server.storage().setPasswordHash(accountId, hash);
-            if (r == StoreResult::Ok) {
-                // Whoever else holds a session of the account (perhaps with the old password)
-                // is out now.
-                m_server.endOtherSessions(*target);
-                qCInfo(lcAuth).noquote() << "password changed:" << target->account().name;
-                target->sendStanza("<iq type=\"result\" id=\"" + xmlEscape(id) + "\"/>");
-            } else {
-                target->sendError(id, 500);
-            }
+            ClientSession* changer = target;
+            withStorage(
+                *target,
+                [accountId, hash](Storage& storage) {
+                    return hash.isEmpty() ? StoreResult::Failed : storage.setPasswordHash(accountId, hash);
+                },
+                [this, changer, id](StoreResult r) {
+                    if (r != StoreResult::Ok) {
+                        changer->sendError(id, 500);
+                        return;
+                    }
+                    // Whoever else holds a session of the account (perhaps with the old
+                    // password) is out now.
+                    m_server.endOtherSessions(*changer);
+                    qCInfo(lcAuth).noquote() << "password changed:" << changer->account().name;
+                    changer->sendStanza("<iq type=\"result\" id=\"" + xmlEscape(id) + "\"/>");
+                });
         });
 }
 
@@ -273,25 +310,34 @@ void AuthService::autoRegister(ClientSession& session, const QString& id)
     offLoop(
         session, m_server.passwordPool(SignInThrottle::Standing::Suspect),
         [&hasher, plain] { return hasher.hash(plain); },
-        [this, target, id, password](const QByteArray& hash) {
+        [target, id, password](const QByteArray& hash) {
             if (!target) {
                 return;
             }
-            Account account;
-            account.passwordHash = hash;
-            StoreResult r = hash.isEmpty() ? StoreResult::Failed : StoreResult::Duplicate;
-            for (int attempt = 0; attempt < 5 && r == StoreResult::Duplicate; ++attempt) {
-                account.name = QStringLiteral("qelu") + randomText(8, "abcdefghijkmnpqrstuvwxyz23456789");
-                r = m_server.storage().createAccount(account);
-            }
-            if (r != StoreResult::Ok) {
-                target->sendError(id, 500);
-                return;
-            }
-            qCInfo(lcAuth) << "registered automatically" << account.name;
-            target->sendStanza("<iq type=\"result\" id=\"" + xmlEscape(id)
-                + "\"><query xmlns=\"jabber:iq:register\">" + "<username>" + xmlEscape(account.name)
-                + "</username><password>" + xmlEscape(password) + "</password></query></iq>");
+            ClientSession* asking = target;
+            withStorage(
+                *target,
+                [hash](Storage& storage) -> std::optional<QString> {
+                    Account account;
+                    account.passwordHash = hash;
+                    StoreResult r = hash.isEmpty() ? StoreResult::Failed : StoreResult::Duplicate;
+                    for (int attempt = 0; attempt < 5 && r == StoreResult::Duplicate; ++attempt) {
+                        account.name
+                            = QStringLiteral("qelu") + randomText(8, "abcdefghijkmnpqrstuvwxyz23456789");
+                        r = storage.createAccount(account);
+                    }
+                    return r == StoreResult::Ok ? std::optional<QString>(account.name) : std::nullopt;
+                },
+                [asking, id, password](const std::optional<QString>& name) {
+                    if (!name) {
+                        asking->sendError(id, 500);
+                        return;
+                    }
+                    qCInfo(lcAuth) << "registered automatically" << *name;
+                    asking->sendStanza("<iq type=\"result\" id=\"" + xmlEscape(id)
+                        + "\"><query xmlns=\"jabber:iq:register\">" + "<username>" + xmlEscape(*name)
+                        + "</username><password>" + xmlEscape(password) + "</password></query></iq>");
+                });
         });
 }
 

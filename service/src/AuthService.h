@@ -9,7 +9,12 @@
 // password and answers them. Password hashing runs off the event loop; the session stops
 // reading until the answer is out, so answers keep the order of the requests.
 
-class QString;
+#include "Storage.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
 
 namespace qelu::service {
 
@@ -25,8 +30,15 @@ public:
 
 private:
     void signIn(ClientSession& session, const QString& id, const XmlElement& query);
+    // The sign-in once its account has been looked up (none when there is no such account);
+    // mobile is the number a sign-in by number gave.
+    void checkPassword(ClientSession& session, const QString& id, const std::optional<Account>& account,
+        const QString& asked, const QString& resource, const QByteArray& password, const QString& mobile);
     void registerAccount(
         ClientSession& session, const QString& id, const QString& name, const QString& password);
+    // A registration once storage has told whether the name is taken.
+    void createAccount(ClientSession& session, const QString& id, const QString& normalized,
+        const QString& password, bool taken);
     void changePassword(
         ClientSession& session, const QString& id, const QString& name, const QString& password);
     void autoRegister(ClientSession& session, const QString& id);

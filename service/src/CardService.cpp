@@ -2,6 +2,7 @@
 
 #include "ClientSession.h"
 #include "ServiceServer.h"
+#include "SessionStorage.h"
 #include "XmlElement.h"
 
 namespace qelu::service {
@@ -66,21 +67,30 @@ void CardService::handle(ClientSession& session, const XmlElement& iq, const Xml
             session.sendError(id, 403);
             return;
         }
-        Card card = m_server.storage().card(accountId);
-        if (card.fields.value(12).isEmpty() && !session.account().mobile.isEmpty()) {
-            card.fields.insert(12, session.account().mobile.toUtf8());
-        }
-        QByteArray common = writeBlock(card, kCommon);
-        if (!card.photo.isEmpty()) {
-            common += "<photo>" + card.photo.toBase64() + "</photo>";
-        }
-        auto block = [](const char* name, const QByteArray& content) {
-            return content.isEmpty() ? "<" + QByteArray(name) + "/>"
-                                     : "<" + QByteArray(name) + ">" + content + "</" + QByteArray(name) + ">";
-        };
-        session.sendResult(id, QByteArray(), "vcard-temp",
-            "<vcard type=\"all\">" + block("common", common) + block("persional", writeBlock(card, kPersonal))
-                + block("work", writeBlock(card, kWork)) + "</vcard>");
+        const QByteArray mobile = session.account().mobile.toUtf8();
+        ClientSession* asking = &session;
+        withStorage(
+            session,
+            [accountId, mobile](Storage& storage) {
+                Card card = storage.card(accountId);
+                if (card.fields.value(12).isEmpty() && !mobile.isEmpty()) {
+                    card.fields.insert(12, mobile);
+                }
+                QByteArray common = writeBlock(card, kCommon);
+                if (!card.photo.isEmpty()) {
+                    common += "<photo>" + card.photo.toBase64() + "</photo>";
+                }
+                auto block = [](const char* name, const QByteArray& content) {
+                    return content.isEmpty()
+                        ? "<" + QByteArray(name) + "/>"
+                        : "<" + QByteArray(name) + ">" + content + "</" + QByteArray(name) + ">";
+                };
+                return "<vcard type=\"all\">" + block("common", common)
+                    + block("persional", writeBlock(card, kPersonal)) + block("work", writeBlock(card, kWork))
+                    + "</vcard>";
+            },
+            [asking, id](
+                const QByteArray& content) { asking->sendResult(id, QByteArray(), "vcard-temp", content); });
         return;
     }
     Card card;
@@ -99,10 +109,17 @@ void CardService::handle(ClientSession& session, const XmlElement& iq, const Xml
             card.photo = *photo;
         }
     }
-    if (status == 204 && m_server.storage().setCard(accountId, card) != StoreResult::Ok) {
-        status = 500;
+    auto answer = [id](ClientSession& to, int code) {
+        to.sendResult(id, QByteArray(), "vcard-temp", "<status>" + QByteArray::number(code) + "</status>");
+    };
+    if (status != 204) {
+        answer(session, status);
+        return;
     }
-    session.sendResult(id, QByteArray(), "vcard-temp", "<status>" + QByteArray::number(status) + "</status>");
+    ClientSession* asking = &session;
+    withStorage(
+        session, [accountId, card](Storage& storage) { return storage.setCard(accountId, card); },
+        [asking, answer](StoreResult r) { answer(*asking, r == StoreResult::Ok ? 204 : 500); });
 }
 
 } // namespace qelu::service

@@ -2,6 +2,7 @@
 
 #include "ClientSession.h"
 #include "ServiceServer.h"
+#include "SessionStorage.h"
 #include "XmlElement.h"
 
 namespace qelu::service {
@@ -153,61 +154,96 @@ void ContactService::getContactList(
         return;
     }
     const bool detailed = params.size() < 2 || params[1] != "0";
-    const QList<Contact> contacts = m_server.storage().contacts(session.account().id);
-    QByteArray content;
-    content.reserve(contacts.size() * 512);
-    for (const Contact& c : contacts) {
-        ContactFields fields = wireFields(c, session.account().name);
-        if (!detailed) {
-            ContactFields brief;
-            for (const int n : kBriefFields) {
-                if (fields.contains(n)) {
-                    brief.insert(n, fields.value(n));
+    const qint64 accountId = session.account().id;
+    const QString owner = session.account().name;
+    answerRead(session, id, [accountId, owner, detailed](Storage& storage) {
+        const QList<Contact> contacts = storage.contacts(accountId);
+        QByteArray content;
+        content.reserve(contacts.size() * 512);
+        for (const Contact& c : contacts) {
+            ContactFields fields = wireFields(c, owner);
+            if (!detailed) {
+                ContactFields brief;
+                for (const int n : kBriefFields) {
+                    if (fields.contains(n)) {
+                        brief.insert(n, fields.value(n));
+                    }
                 }
+                fields = brief;
             }
-            fields = brief;
+            content += codec::hashtableItem(fields);
         }
-        content += codec::hashtableItem(fields);
-    }
-    answer(session, id, content);
+        return content;
+    });
 }
 
 void ContactService::getContactItem(
     ClientSession& session, const QString& id, const QList<QByteArray>& params)
 {
     const auto contactId = params.isEmpty() ? std::nullopt : parseId(params[0]);
-    const auto contact
-        = contactId ? m_server.storage().contact(session.account().id, *contactId) : std::nullopt;
-    answer(session, id,
-        contact ? codec::hashtableItem(wireFields(*contact, session.account().name)) : QByteArray());
+    if (!contactId) {
+        answer(session, id, QByteArray());
+        return;
+    }
+    const qint64 accountId = session.account().id;
+    const QString owner = session.account().name;
+    answerRead(session, id, [accountId, owner, contactId](Storage& storage) {
+        const auto contact = storage.contact(accountId, *contactId);
+        return contact ? codec::hashtableItem(wireFields(*contact, owner)) : QByteArray();
+    });
 }
 
-bool ContactService::hasRoomFor(qint64 accountId, qint64 moreBytes)
+bool ContactService::hasRoomFor(Storage& storage, const Limits& limits, qint64 accountId, qint64 moreBytes)
 {
-    return moreBytes <= 0
-        || m_server.storage().contactBytes(accountId) + moreBytes
-        <= m_server.settings().maxContactBytesPerAccount;
+    return moreBytes <= 0 || storage.contactBytes(accountId) + moreBytes <= limits.maxBytes;
+}
+
+ContactService::Limits ContactService::limits() const
+{
+    return { m_server.settings().maxContactsPerAccount, m_server.settings().maxContactBytesPerAccount };
+}
+
+void ContactService::answerRead(
+    ClientSession& session, const QString& id, std::function<QByteArray(Storage&)> read)
+{
+    ClientSession* asking = &session;
+    withStorage(session, std::move(read),
+        [this, asking, id](const QByteArray& content) { answer(*asking, id, content); });
+}
+
+void ContactService::answerChange(ClientSession& session, const QString& id, const char* pushType,
+    std::function<std::optional<qint64>(Storage&)> change)
+{
+    ClientSession* asking = &session;
+    withStorage(session, std::move(change), [this, asking, id, pushType](std::optional<qint64> done) {
+        answer(*asking, id, codec::intItem(done.value_or(-1)));
+        if (done) {
+            push(*asking, pushType, { *done });
+        }
+    });
 }
 
 void ContactService::addContactItem(
     ClientSession& session, const QString& id, const QList<QByteArray>& params)
 {
     const auto fields = fieldsFrom(params);
-    Contact contact;
-    StoreResult r = StoreResult::Failed;
-    if (fields && withinLimits(*fields)) {
-        contact.fields = storedFields(*fields);
-        if (m_server.storage().contactCount(session.account().id) >= m_server.settings().maxContactsPerAccount
-            || !hasRoomFor(session.account().id, sizeOf(contact.fields))) {
-            r = StoreResult::LimitReached;
-        } else {
-            r = m_server.storage().addContact(session.account().id, contact);
-        }
+    if (!fields || !withinLimits(*fields)) {
+        answer(session, id, codec::intItem(-1));
+        return;
     }
-    answer(session, id, codec::intItem(r == StoreResult::Ok ? contact.id : -1));
-    if (r == StoreResult::Ok) {
-        push(session, "add", { contact.id });
-    }
+    const qint64 accountId = session.account().id;
+    answerChange(session, id, "add",
+        [accountId, stored = storedFields(*fields), limits = limits()](
+            Storage& storage) -> std::optional<qint64> {
+            Contact contact;
+            contact.fields = stored;
+            if (storage.contactCount(accountId) >= limits.maxContacts
+                || !hasRoomFor(storage, limits, accountId, sizeOf(contact.fields))
+                || storage.addContact(accountId, contact) != StoreResult::Ok) {
+                return std::nullopt;
+            }
+            return contact.id;
+        });
 }
 
 void ContactService::setContactItem(
@@ -215,83 +251,98 @@ void ContactService::setContactItem(
 {
     const auto fields = fieldsFrom(params);
     const auto contactId = fields ? parseId(fields->value(1)) : std::nullopt;
-    StoreResult r = StoreResult::Failed;
-    Contact contact;
-    if (contactId && withinLimits(*fields)) {
-        contact.id = *contactId;
-        contact.fields = storedFields(*fields);
-        const auto before = m_server.storage().contact(session.account().id, contact.id);
-        r = !before ? StoreResult::NotFound
-            : !hasRoomFor(session.account().id, sizeOf(contact.fields) - sizeOf(before->fields))
-            ? StoreResult::LimitReached
-            : m_server.storage().updateContact(session.account().id, contact);
+    if (!contactId || !withinLimits(*fields)) {
+        answer(session, id, codec::intItem(-1));
+        return;
     }
-    answer(session, id, codec::intItem(r == StoreResult::Ok ? contact.id : -1));
-    if (r == StoreResult::Ok) {
-        push(session, "update", { contact.id });
-    }
+    const qint64 accountId = session.account().id;
+    answerChange(session, id, "update",
+        [accountId, contact = Contact { *contactId, storedFields(*fields) }, limits = limits()](
+            Storage& storage) -> std::optional<qint64> {
+            const auto before = storage.contact(accountId, contact.id);
+            if (!before
+                || !hasRoomFor(storage, limits, accountId, sizeOf(contact.fields) - sizeOf(before->fields))
+                || storage.updateContact(accountId, contact) != StoreResult::Ok) {
+                return std::nullopt;
+            }
+            return contact.id;
+        });
 }
 
 void ContactService::deleteContactItem(
     ClientSession& session, const QString& id, const QList<QByteArray>& params)
 {
     const auto contactId = params.isEmpty() ? std::nullopt : parseId(params[0]);
-    const StoreResult r = contactId ? m_server.storage().deleteContact(session.account().id, *contactId)
-                                    : StoreResult::NotFound;
-    answer(session, id, codec::intItem(r == StoreResult::Ok ? *contactId : -1));
-    if (r == StoreResult::Ok) {
-        push(session, "delete", { *contactId });
+    if (!contactId) {
+        answer(session, id, codec::intItem(-1));
+        return;
     }
+    const qint64 accountId = session.account().id;
+    answerChange(session, id, "delete", [accountId, contactId](Storage& storage) -> std::optional<qint64> {
+        return storage.deleteContact(accountId, *contactId) == StoreResult::Ok ? contactId : std::nullopt;
+    });
 }
 
 void ContactService::addContacts(ClientSession& session, const QString& id, const XmlElement& query)
 {
-    QList<ContactFields> batch;
-    int failed = 0;
+    QList<ContactFields> wanted;
+    int refused = 0;
     for (const auto& child : query.children) {
         if (child->name != QLatin1String("item")) {
             continue;
         }
         auto fields = codec::parseBatchItem(child->text.toUtf8());
         if (fields && withinLimits(*fields)) {
-            batch.append(storedFields(*fields));
+            wanted.append(storedFields(*fields));
         } else {
-            ++failed;
+            ++refused;
         }
     }
-    const int room
-        = m_server.settings().maxContactsPerAccount - m_server.storage().contactCount(session.account().id);
-    if (batch.size() > room) {
-        failed += batch.size() - std::max(room, 0);
-        batch = batch.mid(0, std::max(room, 0));
-    }
-    qint64 bytesLeft = m_server.settings().maxContactBytesPerAccount
-        - m_server.storage().contactBytes(session.account().id);
-    for (qsizetype i = 0; i < batch.size(); ++i) {
-        bytesLeft -= sizeOf(batch[i]);
-        if (bytesLeft < 0) {
-            failed += batch.size() - i;
-            batch.resize(i);
-            break;
-        }
-    }
-    QList<qint64> created;
-    if (!batch.isEmpty()) {
-        const auto ids = m_server.storage().addContacts(session.account().id, batch);
-        if (ids) {
-            created = *ids;
-        } else {
-            failed += batch.size();
-        }
-    }
-    QByteArray content = "<result>addContacts;success=" + QByteArray::number(created.size())
-        + ",fail=" + QByteArray::number(failed) + "</result>";
-    for (int i = 0; i < created.size(); ++i) {
-        Contact c { created[i], batch[i] };
-        content += codec::hashtableItem(wireFields(c, session.account().name));
-    }
-    answer(session, id, content);
-    push(session, "add", created);
+    const qint64 accountId = session.account().id;
+    const QString owner = session.account().name;
+    ClientSession* asking = &session;
+    struct Done {
+        QByteArray content;
+        QList<qint64> created;
+    };
+    withStorage(
+        session,
+        [accountId, owner, batch = wanted, failed = refused, limits = limits()](Storage& storage) mutable {
+            const int room = limits.maxContacts - storage.contactCount(accountId);
+            if (batch.size() > room) {
+                failed += batch.size() - std::max(room, 0);
+                batch = batch.mid(0, std::max(room, 0));
+            }
+            qint64 bytesLeft = limits.maxBytes - storage.contactBytes(accountId);
+            for (qsizetype i = 0; i < batch.size(); ++i) {
+                bytesLeft -= sizeOf(batch[i]);
+                if (bytesLeft < 0) {
+                    failed += batch.size() - i;
+                    batch.resize(i);
+                    break;
+                }
+            }
+            QList<qint64> created;
+            if (!batch.isEmpty()) {
+                const auto ids = storage.addContacts(accountId, batch);
+                if (ids) {
+                    created = *ids;
+                } else {
+                    failed += batch.size();
+                }
+            }
+            QByteArray content = "<result>addContacts;success=" + QByteArray::number(created.size())
+                + ",fail=" + QByteArray::number(failed) + "</result>";
+            for (int i = 0; i < created.size(); ++i) {
+                Contact c { created[i], batch[i] };
+                content += codec::hashtableItem(wireFields(c, owner));
+            }
+            return Done { content, created };
+        },
+        [this, asking, id](const Done& done) {
+            answer(*asking, id, done.content);
+            push(*asking, "add", done.created);
+        });
 }
 
 void ContactService::deleteContacts(ClientSession& session, const QString& id, const XmlElement& query)
@@ -313,14 +364,20 @@ void ContactService::deleteContacts(ClientSession& session, const QString& id, c
             ++failed;
         }
     }
-    const auto deleted = m_server.storage().deleteContacts(session.account().id, ids);
-    const int done = deleted ? static_cast<int>(deleted->size()) : 0;
-    failed += static_cast<int>(ids.size()) - done;
-    answer(session, id,
-        "deleteContacts;success=" + QByteArray::number(done) + ",fail=" + QByteArray::number(failed));
-    if (deleted) {
-        push(session, "delete", *deleted);
-    }
+    const qint64 accountId = session.account().id;
+    ClientSession* asking = &session;
+    withStorage(
+        session, [accountId, ids](Storage& storage) { return storage.deleteContacts(accountId, ids); },
+        [this, asking, id, failed, asked = ids.size()](const std::optional<QList<qint64>>& deleted) {
+            const int done = deleted ? static_cast<int>(deleted->size()) : 0;
+            const int notDone = failed + static_cast<int>(asked) - done;
+            answer(*asking, id,
+                "deleteContacts;success=" + QByteArray::number(done)
+                    + ",fail=" + QByteArray::number(notDone));
+            if (deleted) {
+                push(*asking, "delete", *deleted);
+            }
+        });
 }
 
 void ContactService::setContactPhoto(
@@ -328,36 +385,44 @@ void ContactService::setContactPhoto(
 {
     const auto contactId = params.isEmpty() ? std::nullopt : parseId(params[0]);
     const QByteArray photo = params.size() > 1 ? params[1] : QByteArray();
-    StoreResult r = StoreResult::NotFound;
-    if (contactId && photo.size() <= m_server.settings().maxPhotoBytes) {
-        r = m_server.storage().setContactPhoto(session.account().id, *contactId, photo);
+    if (!contactId || photo.size() > m_server.settings().maxPhotoBytes) {
+        answer(session, id, codec::intItem(-1));
+        return;
     }
-    answer(session, id, codec::intItem(r == StoreResult::Ok ? *contactId : -1));
-    if (r == StoreResult::Ok) {
-        push(session, "update", { *contactId });
-    }
+    const qint64 accountId = session.account().id;
+    answerChange(
+        session, id, "update", [accountId, contactId, photo](Storage& storage) -> std::optional<qint64> {
+            return storage.setContactPhoto(accountId, *contactId, photo) == StoreResult::Ok ? contactId
+                                                                                            : std::nullopt;
+        });
 }
 
 void ContactService::getContactPhoto(
     ClientSession& session, const QString& id, const QList<QByteArray>& params)
 {
     const auto contactId = params.isEmpty() ? std::nullopt : parseId(params[0]);
-    const auto photo
-        = contactId ? m_server.storage().contactPhoto(session.account().id, *contactId) : std::nullopt;
-    if (!photo) {
+    if (!contactId) {
         answer(session, id, QByteArray());
         return;
     }
-    answer(session, id, codec::hashtableItem({ { "1", QByteArray::number(*contactId) }, { "2", *photo } }));
+    const qint64 accountId = session.account().id;
+    answerRead(session, id, [accountId, contactId](Storage& storage) {
+        const auto photo = storage.contactPhoto(accountId, *contactId);
+        return photo ? codec::hashtableItem({ { "1", QByteArray::number(*contactId) }, { "2", *photo } })
+                     : QByteArray();
+    });
 }
 
 void ContactService::getAllContactPhoto(ClientSession& session, const QString& id)
 {
-    QByteArray content;
-    for (const auto& [contactId, photo] : m_server.storage().contactPhotos(session.account().id)) {
-        content += codec::hashtableItem({ { "1", QByteArray::number(contactId) }, { "2", photo } });
-    }
-    answer(session, id, content);
+    const qint64 accountId = session.account().id;
+    answerRead(session, id, [accountId](Storage& storage) {
+        QByteArray content;
+        for (const auto& [contactId, photo] : storage.contactPhotos(accountId)) {
+            content += codec::hashtableItem({ { "1", QByteArray::number(contactId) }, { "2", photo } });
+        }
+        return content;
+    });
 }
 
 } // namespace qelu::service

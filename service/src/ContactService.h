@@ -16,6 +16,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace qelu::service {
 
 class ClientSession;
@@ -32,8 +35,20 @@ public:
 
 private:
     void answer(ClientSession& session, const QString& id, const QByteArray& methodContent);
+    // What an account's contacts may hold (from the settings), copied for the storage thread.
+    struct Limits {
+        int maxContacts = 0;
+        qint64 maxBytes = 0;
+    };
+    Limits limits() const;
     // Whether the account's contacts may grow by that many bytes.
-    bool hasRoomFor(qint64 accountId, qint64 moreBytes);
+    static bool hasRoomFor(Storage& storage, const Limits& limits, qint64 accountId, qint64 moreBytes);
+    // Answers what read gives, run on the storage thread.
+    void answerRead(ClientSession& session, const QString& id, std::function<QByteArray(Storage&)> read);
+    // Runs a change of one contact on the storage thread; answers its id (-1 when change
+    // gives none) and pushes it to the account's other sessions.
+    void answerChange(ClientSession& session, const QString& id, const char* pushType,
+        std::function<std::optional<qint64>(Storage&)> change);
     void push(ClientSession& session, const char* type, const QList<qint64>& ids);
 
     void getContactList(ClientSession& session, const QString& id, const QList<QByteArray>& params);

@@ -2,6 +2,7 @@
 
 #include "ClientSession.h"
 #include "ServiceServer.h"
+#include "SessionStorage.h"
 #include "XmlElement.h"
 
 #include <QHash>
@@ -126,9 +127,13 @@ void FavoritesService::handle(ClientSession& session, const XmlElement& iq, cons
     const QString id = iq.attribute(QStringLiteral("id"));
     const QByteArray from = m_server.settings().favoritesHost.toUtf8();
     const qint64 accountId = session.account().id;
+    ClientSession* asking = &session;
     if (iq.attribute(QStringLiteral("type")) == QLatin1String("get")) {
-        session.sendResult(id, from, "qelu:favor",
-            "<get resource=\"qelupc\"/>" + document(m_server.storage().favorites(accountId)));
+        withStorage(
+            session, [accountId](Storage& storage) { return document(storage.favorites(accountId)); },
+            [asking, id, from](const QByteArray& content) {
+                asking->sendResult(id, from, "qelu:favor", "<get resource=\"qelupc\"/>" + content);
+            });
         return;
     }
     const XmlElement* set = query.child(QStringLiteral("set"));
@@ -136,28 +141,36 @@ void FavoritesService::handle(ClientSession& session, const XmlElement& iq, cons
         session.sendError(id, 400);
         return;
     }
-    Favorites favorites = m_server.storage().favorites(accountId);
-    const QString operation = set->attribute(QStringLiteral("type"));
+    // The request is read here; the stored favorites are read, changed and written back on
+    // a storage thread in one job, which no other request of the account can come between.
+    const Request request = read(set->attribute(QStringLiteral("type")), *set);
     const int maxEntries = m_server.settings().maxFavoritesPerAccount;
-    int status = apply(favorites, operation, *set, maxEntries);
-    const bool changed = status == 700 || status == 703 || status == 704 || status == 706 || status == 708;
-    if (changed
-        && (favorites.items.size() + favorites.groups.size() > maxEntries
-            || m_server.storage().setFavorites(accountId, favorites) != StoreResult::Ok)) {
-        status = operation == QLatin1String("additem") ? 701
-            : operation == QLatin1String("addfolder")  ? 709
-                                                       : 707;
-    }
-    session.sendResult(id, from, "qelu:favor", "<status>" + QByteArray::number(status) + "</status>");
+    withStorage(
+        session,
+        [accountId, request, maxEntries](Storage& storage) {
+            Favorites favorites = storage.favorites(accountId);
+            int status = apply(favorites, request, maxEntries);
+            const bool changed
+                = status == 700 || status == 703 || status == 704 || status == 706 || status == 708;
+            if (changed
+                && (favorites.items.size() + favorites.groups.size() > maxEntries
+                    || storage.setFavorites(accountId, favorites) != StoreResult::Ok)) {
+                status = request.operation == QLatin1String("additem") ? 701
+                    : request.operation == QLatin1String("addfolder")  ? 709
+                                                                       : 707;
+            }
+            return status;
+        },
+        [asking, id, from](int status) {
+            asking->sendResult(id, from, "qelu:favor", "<status>" + QByteArray::number(status) + "</status>");
+        });
 }
 
-int FavoritesService::apply(Favorites& f, const QString& operation, const XmlElement& data, int maxEntries)
+FavoritesService::Request FavoritesService::read(const QString& operation, const XmlElement& data)
 {
-    const bool import = operation == QLatin1String("import") || operation == QLatin1String("merge");
-    // Items of the text with their group, groups named by path.
-    QList<FavoriteItem> items;
-    QList<QByteArray> groups;
-    bool tooLong = false;
+    Request request;
+    request.operation = operation;
+    const bool import = request.isImport();
     auto takeItem = [&](const XmlElement& e, const QByteArray& group, bool inGroup) {
         FavoriteItem item;
         item.groupPath = group;
@@ -166,16 +179,17 @@ int FavoritesService::apply(Favorites& f, const QString& operation, const XmlEle
         if (inGroup && !import) {
             item.url = unescapeOnce(item.url);
         }
-        tooLong = tooLong || item.name.size() > kMaxTextBytes || item.url.size() > kMaxTextBytes;
-        items.append(item);
+        request.tooLong
+            = request.tooLong || item.name.size() > kMaxTextBytes || item.url.size() > kMaxTextBytes;
+        request.items.append(item);
     };
     for (const auto& child : data.children) {
         if (child->name == QLatin1String("item")) {
             takeItem(*child, QByteArray(), false);
         } else if (child->name == QLatin1String("group")) {
             const QByteArray path = normalizedPath(child->attribute(QStringLiteral("name")).toUtf8());
-            tooLong = tooLong || path.size() > kMaxTextBytes;
-            groups.append(path);
+            request.tooLong = request.tooLong || path.size() > kMaxTextBytes;
+            request.groups.append(path);
             for (const auto& inner : child->children) {
                 if (inner->name == QLatin1String("item")) {
                     takeItem(*inner, path, true);
@@ -183,6 +197,16 @@ int FavoritesService::apply(Favorites& f, const QString& operation, const XmlEle
             }
         }
     }
+    return request;
+}
+
+int FavoritesService::apply(Favorites& f, const Request& request, int maxEntries)
+{
+    const QString& operation = request.operation;
+    const bool import = request.isImport();
+    const QList<FavoriteItem>& items = request.items;
+    const QList<QByteArray>& groups = request.groups;
+    const bool tooLong = request.tooLong;
     if (tooLong) {
         return import ? 707 : (operation == QLatin1String("addfolder") ? 709 : 701);
     }

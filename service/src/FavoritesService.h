@@ -18,7 +18,8 @@
 
 #include "Storage.h"
 
-class QString;
+#include <QList>
+#include <QString>
 
 namespace qelu::service {
 
@@ -32,9 +33,22 @@ public:
     void handle(ClientSession& session, const XmlElement& iq, const XmlElement& query);
 
     static QByteArray document(const Favorites& favorites);
-    // Applies one request text (the set element) to the favorites; returns the result code.
-    // An import that would pass maxEntries (items and groups) is refused before any work.
-    static int apply(Favorites& favorites, const QString& operation, const XmlElement& data, int maxEntries);
+
+    // One change request (the set element), read.
+    struct Request {
+        QString operation;
+        QList<FavoriteItem> items; // with the path of their group
+        QList<QByteArray> groups; // paths
+        bool tooLong = false; // a name, address or path past the limit
+        bool isImport() const
+        {
+            return operation == QLatin1String("import") || operation == QLatin1String("merge");
+        }
+    };
+    static Request read(const QString& operation, const XmlElement& data);
+    // Applies one request to the favorites; returns the result code. An import that would
+    // pass maxEntries (items and groups) is refused before any work.
+    static int apply(Favorites& favorites, const Request& request, int maxEntries);
 
 private:
     ServiceServer& m_server;

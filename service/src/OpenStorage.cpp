@@ -20,4 +20,16 @@ std::unique_ptr<SqlStorage> openStorage(const StorageSettings& settings, const Q
     return std::make_unique<SqliteStorage>(sqliteFilePath(dataDir));
 }
 
+StorageWorkers::Factory storageFactory(const StorageSettings& settings, const QString& dataDir)
+{
+    return [settings, dataDir](QString* error) -> std::unique_ptr<Storage> {
+        std::unique_ptr<SqlStorage> opened = openStorage(settings, dataDir);
+        if (!opened->isOpen()) {
+            *error = opened->errorText();
+            return nullptr;
+        }
+        return opened;
+    };
+}
+
 } // namespace qelu::service

@@ -4,6 +4,7 @@
 
 #include "ServiceSettings.h"
 #include "SqlStorage.h"
+#include "StorageWorkers.h"
 
 #include <memory>
 
@@ -11,5 +12,7 @@ namespace qelu::service {
 
 std::unique_ptr<SqlStorage> openStorage(const StorageSettings& settings, const QString& dataDir);
 QString sqliteFilePath(const QString& dataDir);
+// Opens that storage again on whichever thread calls it (one per storage thread).
+StorageWorkers::Factory storageFactory(const StorageSettings& settings, const QString& dataDir);
 
 } // namespace qelu::service

@@ -14,10 +14,11 @@ namespace qelu::service {
 
 Q_LOGGING_CATEGORY(lcServer, "qelu.service")
 
-ServiceServer::ServiceServer(ServiceSettings settings, Storage& storage, QObject* parent)
+ServiceServer::ServiceServer(
+    ServiceSettings settings, const StorageWorkers::Factory& storage, QObject* parent)
     : QObject(parent)
     , m_settings(std::move(settings))
-    , m_storage(storage)
+    , m_storage(std::make_unique<StorageWorkers>(storage, m_settings.storageThreads))
     , m_hasher(m_settings.passwordOpsLimit, m_settings.passwordMemLimitKiB)
     , m_throttle(m_settings.signInFreeFailures, m_settings.signInMaxDelaySeconds,
           m_settings.registrationsPerAddressPerHour)
@@ -55,6 +56,8 @@ ServiceServer::~ServiceServer()
     for (QThreadPool* pool : passwordPools()) {
         pool->waitForDone();
     }
+    // Storage work still running finishes; answers not delivered yet are dropped.
+    m_storage.reset();
     // Sessions go before the rest of us: they report to us as they end.
     const auto sessions = m_sessions;
     m_sessions.clear();

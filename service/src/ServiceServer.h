@@ -13,6 +13,7 @@
 #include "SessionPresence.h"
 #include "SignInThrottle.h"
 #include "Storage.h"
+#include "StorageWorkers.h"
 
 #include <QHostAddress>
 #include <QMultiHash>
@@ -34,7 +35,10 @@ struct ClusterNote;
 class ServiceServer : public QObject {
     Q_OBJECT
 public:
-    ServiceServer(ServiceSettings settings, Storage& storage, QObject* parent = nullptr);
+    // Storage runs on worker threads (settings.storageThreads), each with a storage made
+    // by the factory on its own thread; check storageWorkers().isOpen().
+    ServiceServer(
+        ServiceSettings settings, const StorageWorkers::Factory& storage, QObject* parent = nullptr);
     ~ServiceServer() override;
 
     bool listen(const QHostAddress& address, quint16 port);
@@ -42,7 +46,8 @@ public:
     QString errorString() const { return m_tcp.errorString(); }
 
     const ServiceSettings& settings() const { return m_settings; }
-    Storage& storage() { return m_storage; }
+    // Every request's storage work goes through here (see SessionStorage.h).
+    StorageWorkers& storageWorkers() { return *m_storage; }
     const PasswordHasher& hasher() const { return m_hasher; }
     SignInThrottle& throttle() { return m_throttle; }
     // Password checks run on the threads of their attempt's standing (see SignInThrottle);
@@ -101,7 +106,7 @@ private:
     void tellOtherNodes(const ClusterNote& note);
 
     ServiceSettings m_settings;
-    Storage& m_storage;
+    std::unique_ptr<StorageWorkers> m_storage;
     PasswordHasher m_hasher;
     SignInThrottle m_throttle;
     std::atomic<int> m_waitingSignIns { 0 };

@@ -30,6 +30,7 @@ ServiceSettings ServiceSettings::load(const QString& dataDir)
     s.serverList = read("service/serverList", s.serverList);
     s.allowRegistration = read("service/allowRegistration", s.allowRegistration);
     s.allowAutoRegistration = read("service/allowAutoRegistration", s.allowAutoRegistration);
+    s.storageThreads = std::clamp(read("service/storageThreads", s.storageThreads), 1, 64);
     s.maxPacketBytes = read("limits/maxPacketBytes", s.maxPacketBytes);
     s.maxStanzaBytes = read("limits/maxStanzaBytes", s.maxStanzaBytes);
     s.maxPhotoBytes = read("limits/maxPhotoBytes", s.maxPhotoBytes);

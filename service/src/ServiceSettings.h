@@ -10,6 +10,9 @@
 //                                      reconnect to every host it has not tried)
 //   allowRegistration=true             in-band registration of a chosen user name
 //   allowAutoRegistration=true         registration with a generated name and password
+//   storageThreads=4                   threads that do the storage work, each with its own
+//                                      database connection; requests of one account run one
+//                                      at a time, different accounts' side by side
 //   [limits]
 //   maxPacketBytes=8388608             largest packet a client may announce or inflate to
 //   maxStanzaBytes=4194304             largest single stanza
@@ -95,6 +98,7 @@ struct ServiceSettings {
     QString serverList;
     bool allowRegistration = true;
     bool allowAutoRegistration = true;
+    int storageThreads = 4;
 
     qint64 maxPacketBytes = 8 * 1024 * 1024;
     qint64 maxStanzaBytes = 4 * 1024 * 1024;

@@ -48,11 +48,15 @@ QVariant blob(const QByteArray& bytes)
     return QVariant(bytes.isNull() ? QByteArray("") : bytes);
 }
 
+// On SQLite it takes the write lock at its start: several connections write to the file (one
+// per storage thread), and a transaction that read first and wanted to write later could fail
+// when another wrote in between. Waiting for the lock is left to the busy time-out.
 class Transaction {
 public:
-    explicit Transaction(QSqlDatabase db)
+    Transaction(QSqlDatabase db, SqlDialect dialect)
         : m_db(std::move(db))
-        , m_active(m_db.transaction())
+        , m_active(dialect == SqlDialect::Sqlite ? QSqlQuery(m_db).exec(QStringLiteral("BEGIN IMMEDIATE"))
+                                                 : m_db.transaction())
     {
     }
     ~Transaction()
@@ -287,7 +291,7 @@ StoreResult SqlStorage::addContact(qint64 accountId, Contact& contact)
 
 std::optional<QList<qint64>> SqlStorage::addContacts(qint64 accountId, const QList<ContactFields>& batch)
 {
-    Transaction t(db());
+    Transaction t(db(), m_dialect);
     if (!t.ok()) {
         return std::nullopt;
     }
@@ -335,7 +339,7 @@ StoreResult SqlStorage::deleteContact(qint64 accountId, qint64 contactId)
 
 std::optional<QList<qint64>> SqlStorage::deleteContacts(qint64 accountId, const QList<qint64>& ids)
 {
-    Transaction t(db());
+    Transaction t(db(), m_dialect);
     if (!t.ok()) {
         return std::nullopt;
     }
@@ -459,7 +463,7 @@ StoreResult SqlStorage::renameFeedGroup(qint64 accountId, const FeedGroup& group
 
 StoreResult SqlStorage::deleteFeedGroup(qint64 accountId, qint64 groupId, QList<qint64>* deletedChannels)
 {
-    Transaction t(db());
+    Transaction t(db(), m_dialect);
     if (!t.ok()) {
         return StoreResult::Failed;
     }
@@ -616,7 +620,7 @@ Favorites SqlStorage::favorites(qint64 accountId)
 
 StoreResult SqlStorage::setFavorites(qint64 accountId, const Favorites& favorites)
 {
-    Transaction t(db());
+    Transaction t(db(), m_dialect);
     if (!t.ok()) {
         return StoreResult::Failed;
     }

@@ -201,7 +201,11 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("--feeds-http wants host:port, e.g. 127.0.0.1:8088"));
     }
 
-    ServiceServer server(settings, storage);
+    // The requests' storage work runs on threads of its own, each with its own connection.
+    ServiceServer server(settings, storageFactory(settings.storage, dataDir));
+    if (!server.storageWorkers().isOpen()) {
+        return fail(QStringLiteral("cannot open the database: ") + server.storageWorkers().errorText());
+    }
     // Nodes on one PostgreSQL database tell each other of sign-ins, pushes and system messages.
     std::unique_ptr<ClusterBus> cluster;
     if (settings.storage.isPostgresql()) {

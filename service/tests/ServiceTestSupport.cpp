@@ -77,7 +77,10 @@ ServiceFixture::ServiceFixture(const std::function<void(ServiceSettings&)>& adju
     }
     storage = openStorage(settings.storage, dir.path());
     EXPECT_TRUE(storage->isOpen()) << storage->errorText().toStdString();
-    server = std::make_unique<ServiceServer>(settings, *storage);
+    // The service opens its own connections on its storage threads; the tests read and
+    // write through this one.
+    server = std::make_unique<ServiceServer>(settings, storageFactory(settings.storage, dir.path()));
+    EXPECT_TRUE(server->storageWorkers().isOpen());
     EXPECT_TRUE(server->listen(QHostAddress::LocalHost, 0));
 }
 
