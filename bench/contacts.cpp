@@ -13,6 +13,7 @@
 // Each side runs in a fresh copy of this program. Beside the wall-clock times the CPU time
 // spent is given, which is what a loaded machine does not distort.
 
+#include "BenchFigures.h"
 #include "NetTestSupport.h"
 
 #include "contacts/ContactController.h"
@@ -43,6 +44,8 @@
 #include <vector>
 
 namespace {
+
+using bench::residentKb;
 
 const char16_t* const kFamilies[] = { u"王", u"李", u"张", u"刘", u"陈", u"杨", u"黄", u"赵", u"吴", u"周",
     u"徐", u"孙", u"马", u"朱", u"胡", u"郭", u"何", u"高", u"林", u"罗", u"郑", u"梁", u"谢", u"宋", u"唐",
@@ -124,17 +127,6 @@ std::size_t heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
-}
-
-long residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const auto match
-        = QRegularExpression(QStringLiteral("VmRSS:\\s+(\\d+)")).match(QString::fromLatin1(status.readAll()));
-    return match.hasMatch() ? match.captured(1).toLong() : -1;
 }
 
 // CPU time in ms of the calling thread, or of the whole process.

@@ -7,6 +7,7 @@
 // Goal: each within one frame (16 ms), median. On a busy machine, run it ahead of the rest
 // (`chrt -f 10 build/bin/feed_article_list`) to see the figure of a quiet one.
 
+#include "BenchFigures.h"
 #include "common/IMConvert.h"
 #include "feeds/ItemFile.h"
 #include "feeds/TformItemContent.h"
@@ -24,26 +25,8 @@
 
 namespace {
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-long residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-        }
-    }
-    return -1;
-}
+using bench::median;
+using bench::residentKb;
 
 // About 20 KB of ordinary article HTML: paragraphs, a list, a table, links and images.
 QString article()

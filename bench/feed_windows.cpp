@@ -12,6 +12,7 @@
 // the list and the window are measured. On a busy machine, run it ahead of the rest
 // (`chrt -f 10 build/bin/feed_windows`) to see the figure of a quiet one.
 
+#include "BenchFigures.h"
 #include "DemoService.h"
 
 #include "common/FileFieldSecretStore.h"
@@ -42,30 +43,12 @@
 
 namespace {
 
+using bench::median;
+using bench::residentKb;
+
 constexpr int kGroups = 100;
 constexpr int kChannelsPerGroup = 10;
 constexpr int kChannels = kGroups * kChannelsPerGroup;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-long residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toLong();
-        }
-    }
-    return -1;
-}
 
 int fail(const char* what)
 {

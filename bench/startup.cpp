@@ -8,6 +8,7 @@
 // on its standard output (QELU_STARTUP_PROBE=1) and ends after the second. Times are taken
 // here, from just before the start to the arrival of each line.
 
+#include "BenchFigures.h"
 #include "DemoService.h"
 
 #include <QCoreApplication>
@@ -21,12 +22,7 @@
 
 namespace {
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using bench::median;
 
 } // namespace
 
